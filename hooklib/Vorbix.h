@@ -1,0 +1,42 @@
+// Vorbix.dll: the exported interface of the hook library.
+//
+// The tray program and our test programs (built with the same compiler)
+// link against it. CVorbix carries no data: its methods act on the state
+// shared by every process that maps the library, or on the calling
+// process's log writer.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#ifdef VORBIX_BUILDING_DLL
+#define VORBIX_API __declspec(dllexport)
+#else
+#define VORBIX_API __declspec(dllimport)
+#endif
+
+class VORBIX_API CVorbix {
+public:
+    CVorbix();
+    ~CVorbix();
+    CVorbix& operator=(const CVorbix& other);
+
+    int GetDllVersion();
+    int GetReferenceCount();
+    void LogOutputLevel(int level);
+    void LogPrintf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The caller's own copy of the name of the file this process logs to;
+    // empty while it logs to the console.
+    std::string GetLogName();
+    void SetScanMap(const int* table);  // 15360 integers, copied whole
+    void KeyTrace(bool on);
+    void Pravikon(bool on);
+    void SetScanOutput(HWND keystrokeMonitor, HWND modeMonitor, HWND imeMonitor);
+};
+
+extern "C" {
+VORBIX_API void GST_HOOK(HWND window, int mode);
+VORBIX_API int GST_UNHOOK();
+VORBIX_API LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam);
+}

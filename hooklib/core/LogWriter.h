@@ -1,0 +1,108 @@
+// The per-process log writer: destinations, file naming, rotation, retries
+// and fallbacks. Every process that maps the library owns one.
+//
+// The writer allocates nothing: it runs on a hooked window's input thread for
+// every traced keystroke, so names and lines live in fixed buffers.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "Platform.h"
+
+namespace vorbix {
+
+enum LogDestination : std::int32_t { Console = 0, SizeRotated = 1, DateRotated = 2 };
+enum DateBasis : std::uint32_t { DayOfMonth = 0, DayOfWeek = 1, Month = 2 };
+
+struct LogStamp {
+    std::int32_t year = 0;
+    std::int32_t month = 0;
+    std::int32_t day = 0;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;
+    std::int32_t millisecond = 0;
+    std::int32_t weekday = 0;  // 1 Sunday .. 7 Saturday
+    std::uint32_t processId = 0;
+    std::uint32_t threadId = 0;
+
+    void now(LogPlatform& platform);
+    void ofFile(LogPlatform& platform, const char* path);
+};
+
+// Serialises one writer within its process. The held flag lets destruction
+// leave a lock that a failure left taken.
+class LogLock {
+public:
+    LogLock();
+    ~LogLock();
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+    void enter();
+    void leave();
+    bool held() const { return held_ != 0; }
+
+private:
+    volatile unsigned char held_;
+    // Room for a CRITICAL_SECTION (Windows) or a std::mutex (native).
+    alignas(8) unsigned char storage_[64];
+};
+
+class LogWriter {
+public:
+    static constexpr std::size_t kPathBytes = 256;     // configured path, 255 + NUL
+    static constexpr std::size_t kNameBytes = 280;     // prefix or full file name
+    static constexpr std::size_t kMessageBytes = 4096;
+    static constexpr std::size_t kLineBytes = 4136;
+    static constexpr std::size_t kBoxBytes = 4096;
+
+    explicit LogWriter(LogPlatform& platform);
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    void configure(std::int32_t kind, const char* path, std::int32_t value);
+    void setLevel(std::int32_t level);
+    // Rebuilds the current (and older) file name; "" when no file is used.
+    const char* fileNames(bool refresh);
+    bool makeDirectories(const char* path);
+    std::uint32_t fileSize(const char* path);
+
+    // printf-style; never lets a failure reach the caller.
+    void write(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void writeV(std::int32_t level, const char* format, va_list args);
+    // Writes text as the message, unformatted ("%" stays "%").
+    void writeText(std::int32_t level, const char* text);
+
+    // Copies the current file name for the last line written into out,
+    // under the lock (what the exported GetLogName reports).
+    void logName(char* out, std::size_t size);
+
+    std::int32_t level() const { return level_; }
+    std::int32_t destination() const { return destination_; }
+    std::uint32_t rotation() const { return rotation_; }
+    const char* namePrefix() const { return hasPrefix_ ? namePrefix_ : nullptr; }
+    const char* currentFile() const { return hasCurrent_ ? currentFile_ : nullptr; }
+    const char* previousFile() const { return hasPrevious_ ? previousFile_ : nullptr; }
+    const LogStamp& stamp() const { return stamp_; }
+
+private:
+    void emit(const char* message);
+
+    LogPlatform& platform_;
+    const char emptyName_[1] = {0};
+    char namePrefix_[kNameBytes] = {};
+    char currentFile_[kNameBytes] = {};
+    char previousFile_[kNameBytes] = {};
+    bool hasPrefix_ = false;
+    bool hasCurrent_ = false;
+    bool hasPrevious_ = false;
+    std::int32_t destination_ = Console;
+    std::uint32_t rotation_ = 0;
+    std::int32_t level_ = 999;
+    LogStamp stamp_;
+    LogLock lock_;
+};
+
+}  // namespace vorbix

@@ -1,0 +1,110 @@
+// The one seam between the hook library's logic and Windows.
+//
+// Everything the core asks of the system goes through these two interfaces.
+// The DLL implements them with Win32 calls (hooklib/win32); the native tests
+// implement them with a fake that records every call. No header of the core
+// includes <windows.h>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorbix {
+
+struct LogStamp;
+struct AtokBinding;
+
+// System handles as plain values: window and hook handles are valid in every
+// process, so they may live in the shared block. On i686 each is one 32-bit word.
+using WindowHandle = std::uintptr_t;
+using HookHandle = std::uintptr_t;
+using ImeContext = std::uintptr_t;
+using ModuleHandle = std::uintptr_t;
+
+// What the log writer needs: clock and ids, the file system, the console,
+// a wait and a question box.
+class LogPlatform {
+public:
+    virtual ~LogPlatform() = default;
+
+    // Local date and time of now (year to second, millisecond, weekday
+    // 1 = Sunday) and the calling process and thread ids.
+    virtual void now(LogStamp& out) = 0;
+    // Local time of the file's last modification into year..second and
+    // weekday; false when the file's status cannot be read.
+    virtual bool fileModified(const char* path, LogStamp& out) = 0;
+    // Size in bytes (low 32 bits), or 0xFFFFFFFF when the file cannot be opened.
+    virtual std::uint32_t fileSize(const char* path) = 0;
+
+    enum class DirResult { Created, Exists, Failed };
+    virtual DirResult createDirectory(const char* path) = 0;
+
+    // 0 on success, otherwise the run-time error number (errno values).
+    virtual int removeFile(const char* path) = 0;
+    virtual int renameFile(const char* from, const char* to) = 0;
+    // Opens the file for appending (creating it), writes the bytes as they
+    // are, closes it. Other processes may append to the same file at the same
+    // time; each call's bytes land whole. 0, or the errno of the failed open.
+    virtual int appendToFile(const char* path, const char* bytes, std::size_t length) = 0;
+
+    // Standard output of the process, unbuffered; "\n" ends a line.
+    virtual void consoleWrite(const char* text) = 0;
+    virtual void sleepMilliseconds(unsigned milliseconds) = 0;
+
+    // A Yes/No/Cancel box with an exclamation icon, No as the default
+    // button and the desktop as owner. Failed: the box could not be shown.
+    enum class BoxAnswer { Yes, No, Cancel, Other, Failed };
+    virtual BoxAnswer askYesNoCancel(const char* text, const char* caption) = 0;
+};
+
+// Everything else the hook library needs: posting keys, monitor texts, the
+// input method (IMM32 and ATOK), hooks and the module.
+class HookPlatform : public LogPlatform {
+public:
+    // PostMessageA; results are not examined by the core.
+    virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::uint32_t lParam) = 0;
+    // SendMessageA(WM_SETTEXT, 0, text).
+    virtual void setWindowText(WindowHandle window, const char* text) = 0;
+
+    // ImmGetDescriptionA of GetKeyboardLayout(0) into out (size bytes, NUL
+    // terminated, empty when the layout has no input method).
+    virtual void keyboardLayoutDescription(char* out, int size) = 0;
+    virtual ImeContext immGetContext(WindowHandle window) = 0;
+    virtual void immReleaseContext(WindowHandle window, ImeContext context) = 0;
+    virtual bool immGetOpenStatus(ImeContext context) = 0;
+    virtual void immSetOpenStatus(ImeContext context, bool open) = 0;
+    virtual bool immGetConversionStatus(ImeContext context, std::uint32_t& conversion,
+                                        std::uint32_t& sentence) = 0;
+    virtual void immSetConversionStatus(ImeContext context, std::uint32_t conversion,
+                                        std::uint32_t sentence) = 0;
+    // ImmSetCompositionStringA(SCS_SETSTR, no composition, reading = bytes).
+    virtual void immSetReadingA(ImeContext context, const char* reading, int length) = 0;
+    // ImmSetCompositionStringW(SCS_SETSTR, one UTF-16 unit, 2 bytes, no reading).
+    virtual void immSetCompositionW(ImeContext context, std::uint16_t unit) = 0;
+    // First UTF-16 unit of the two bytes by MultiByteToWideChar(CP_THREAD_ACP).
+    virtual std::uint16_t toWideUnit(unsigned char first, unsigned char second) = 0;
+
+    // ATOK entry points of the process's binding. The core calls each only
+    // when its address was found.
+    virtual std::int32_t atokGetKanjiOn(const AtokBinding& atok, ImeContext context) = 0;
+    virtual void atokSetKanjiOn(const AtokBinding& atok, ImeContext context) = 0;
+    virtual void atokSetInputModeEx(const AtokBinding& atok, ImeContext context,
+                                    std::uint32_t mode) = 0;
+
+    // GetWindowThreadProcessId: thread id (0 for a window that is gone).
+    virtual std::uint32_t windowThreadProcessId(WindowHandle window, std::uint32_t& processId) = 0;
+    // SetWindowsHookExA(WH_KEYBOARD, GST_KeyProc, module, threadId); 0 on failure.
+    virtual HookHandle setKeyboardHook(ModuleHandle module, std::uint32_t threadId) = 0;
+    virtual bool unhookKeyboard(HookHandle hook) = 0;
+    virtual std::uint32_t lastError() = 0;
+
+    // GetModuleFileNameA(NULL): the executable's full path, NUL terminated.
+    virtual void executablePath(char* out, std::size_t size) = 0;
+    // Loads "atoklib.dll" without searching the current directory and looks
+    // up its three entry points; leaves the binding empty when it is absent.
+    virtual void bindAtok(AtokBinding& out) = 0;
+    virtual void freeAtok(AtokBinding& binding) = 0;
+};
+
+}  // namespace vorbix

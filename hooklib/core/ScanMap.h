@@ -1,0 +1,56 @@
+// The key definition table: one entry of 60 signed 32-bit integers per scan
+// code. The tray program builds it and copies it whole into the shared block,
+// so its layout is fixed to the byte.
+#pragma once
+
+#include <cstdint>
+
+namespace vorbix {
+
+// Key codes: bits 0-7 a scan code, bit 8 the extended flag. -1 is no key;
+// 0 posts nothing but still makes its group present.
+constexpr std::int32_t kNoKey = -1;
+
+struct ScanMapColumn {
+    std::int32_t guestKeys[3];      // posted in the guest window
+    std::int32_t pravikonGuest[3];  // [0] mode number, [1], [2] key codes
+    std::int32_t pravikonChars[4];  // character codes for imemode 1..4
+
+    bool hasGuestKeys() const;
+    bool hasPravikonGuest() const;
+    bool hasPravikonChars() const;
+};
+
+struct ScanMapEntry {
+    std::int32_t defined;    // the entry applies only when exactly 1
+    std::int32_t flagMask;   // tested against lParam bits 28-31
+    std::int32_t flagValue;
+    std::int32_t reserved[7];
+    ScanMapColumn columns[5];  // no modifier, L_Shift, L_Ctrl, R_Shift, R_Ctrl
+
+    bool matches(std::uint32_t lParam) const;
+    // column 1..5
+    const ScanMapColumn& column(int number) const { return columns[number - 1]; }
+};
+
+struct ScanMap {
+    ScanMapEntry entries[256];
+
+    // 1 none, 2 L_Shift, 3 L_Ctrl, 4 R_Shift, 5 R_Ctrl; a later one wins.
+    static int selectColumn(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift,
+                            std::uint8_t rCtrl);
+    const ScanMapEntry& entryFor(std::uint32_t lParam) const { return entries[(lParam >> 16) & 0xFF]; }
+};
+
+static_assert(sizeof(ScanMapColumn) == 40, "a column is ten integers");
+static_assert(sizeof(ScanMapEntry) == 240, "an entry is 60 integers");
+static_assert(sizeof(ScanMap) == 61440, "the table is 256 entries");
+
+// lParam bits 16-27 of a posted key message.
+constexpr std::uint32_t keyCodeToLParam(std::int32_t keyCode) {
+    return static_cast<std::uint32_t>(keyCode) << 16;
+}
+// A key code is posted only when it is neither -1 nor 0.
+constexpr bool isUsableKey(std::int32_t keyCode) { return keyCode != kNoKey && keyCode != 0; }
+
+}  // namespace vorbix

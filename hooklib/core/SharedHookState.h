@@ -1,0 +1,56 @@
+// The state every process that maps the library sees as the same memory, and
+// the state each process keeps for itself.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform.h"
+#include "ScanMap.h"
+
+namespace vorbix {
+
+class LogWriter;
+
+// Plain and pointer-free: the DLL places one instance in a shared section.
+// No lock: each field that two parties write is one aligned word or byte.
+struct SharedHookState {
+    char logDirectory[264];        // first process attach
+    ScanMap scanMap;               // SetScanMap; first attach clears `defined`
+    std::int32_t referenceCount;   // attach / detach, atomically
+    WindowHandle targetWindow;     // GST_HOOK
+    std::uint32_t targetThreadId;  // GST_HOOK
+    std::uint32_t targetProcessId; // GST_HOOK
+    HookHandle hookHandle;         // GST_HOOK; null when installing failed
+    std::int32_t GuestMode;        // GST_HOOK and the hook procedure
+    std::uint8_t traceFlag;        // KeyTrace
+    std::uint8_t pravikonFlag;     // Pravikon
+    WindowHandle keystrokeMonitor; // SetScanOutput
+    WindowHandle modeMonitor;      // SetScanOutput
+    WindowHandle imeMonitor;       // SetScanOutput
+    std::uint8_t L_Shift;          // the hook procedure; cleared by GST_HOOK
+    std::uint8_t L_Ctrl;
+    std::uint8_t R_Shift;
+    std::uint8_t R_Ctrl;
+};
+
+// GuestMode values.
+enum : std::int32_t { OtherWindow = 0, GuestAlphanumeric = 1, GuestHiragana = 2, GuestKatakana = 3 };
+
+// The optional ATOK library; present only while `module` is set.
+struct AtokBinding {
+    ModuleHandle module = 0;
+    void* setInputModeEx = nullptr;
+    void* getKanjiOn = nullptr;
+    void* setKanjiOn = nullptr;
+};
+
+// One per process, from attach to detach.
+struct HookProcessState {
+    ModuleHandle module = 0;
+    LogWriter* log = nullptr;
+    AtokBinding atok;
+    std::int32_t imemode = 0;  // 0 none, 1 full hiragana, 2 half hiragana, 3 full katakana, 4 half katakana
+    std::uint32_t lastPassedLParam = 0;
+};
+
+}  // namespace vorbix

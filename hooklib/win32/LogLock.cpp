@@ -1,0 +1,36 @@
+// The log lock on Windows: a critical section in the lock's storage.
+#include <windows.h>
+
+#include <new>
+
+#include "LogWriter.h"
+
+namespace vorbix {
+
+static_assert(sizeof(CRITICAL_SECTION) <= 64, "LogLock storage too small for a critical section");
+
+static CRITICAL_SECTION* sectionOf(unsigned char* storage) {
+    return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
+}
+
+LogLock::LogLock() : held_(1) {
+    InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+    held_ = 0;
+}
+
+LogLock::~LogLock() {
+    if (held_) LeaveCriticalSection(sectionOf(storage_));
+    DeleteCriticalSection(sectionOf(storage_));
+}
+
+void LogLock::enter() {
+    held_ = 1;
+    EnterCriticalSection(sectionOf(storage_));
+}
+
+void LogLock::leave() {
+    LeaveCriticalSection(sectionOf(storage_));
+    held_ = 0;
+}
+
+}  // namespace vorbix
