@@ -59,7 +59,7 @@ public:
 
 // Everything else the hook library needs: posting keys, monitor texts, the
 // input method (IMM32 and ATOK), hooks and the module.
-class HookPlatform : public LogPlatform {
+class HookPlatform : public virtual LogPlatform {
 public:
     // PostMessageA; results are not examined by the core.
     virtual void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

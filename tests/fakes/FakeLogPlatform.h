@@ -1,0 +1,113 @@
+// A recording fake of the log writer's part of the seam: a settable clock,
+// an in-memory file system, a console, waits that only count, and a
+// question box with scripted answers.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LogWriter.h"
+#include "Platform.h"
+
+namespace vorbix {
+
+class FakeLogPlatform : public virtual LogPlatform {
+public:
+    struct File {
+        std::string bytes;
+        LogStamp modified;  // year..second and weekday used
+    };
+
+    // The clock; `now` copies it, ids included.
+    LogStamp clock{2003, 2, 14, 9, 5, 7, 45, 6, 0x1A4, 0xF2C};
+    std::map<std::string, File> files;
+    std::set<std::string> directories;
+    std::set<std::string> unopenable;     // appendToFile fails with EACCES
+    std::set<std::string> undeletable;    // removeFile fails with EACCES
+    std::set<std::string> uncreatableDirectories;
+    std::string console;
+    std::vector<unsigned> sleeps;
+    std::deque<BoxAnswer> answers;        // empty: the box answers Failed
+    std::vector<std::string> boxes;       // texts of the boxes shown
+    std::vector<std::string> calls;       // file system calls in order, "op path"
+
+    void now(LogStamp& out) override { out = clock; }
+
+    bool fileModified(const char* path, LogStamp& out) override {
+        auto it = files.find(path);
+        if (it == files.end()) return false;
+        out = it->second.modified;
+        return true;
+    }
+
+    std::uint32_t fileSize(const char* path) override {
+        auto it = files.find(path);
+        return it == files.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(it->second.bytes.size());
+    }
+
+    DirResult createDirectory(const char* path) override {
+        calls.push_back(std::string("mkdir ") + path);
+        if (uncreatableDirectories.count(path)) return DirResult::Failed;
+        return directories.insert(path).second ? DirResult::Created : DirResult::Exists;
+    }
+
+    int removeFile(const char* path) override {
+        calls.push_back(std::string("remove ") + path);
+        if (undeletable.count(path)) return EACCES;
+        return files.erase(path) ? 0 : ENOENT;
+    }
+
+    int renameFile(const char* from, const char* to) override {
+        calls.push_back(std::string("rename ") + from + " " + to);
+        auto it = files.find(from);
+        if (it == files.end()) return ENOENT;
+        if (files.count(to)) return EEXIST;
+        files[to] = it->second;
+        files.erase(from);
+        return 0;
+    }
+
+    int appendToFile(const char* path, const char* bytes, std::size_t length) override {
+        calls.push_back(std::string("append ") + path);
+        if (unopenable.count(path)) return EACCES;
+        File& f = files[path];
+        f.bytes.append(bytes, length);
+        f.modified = clock;
+        return 0;
+    }
+
+    void consoleWrite(const char* text) override { console += text; }
+    void sleepMilliseconds(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+
+    BoxAnswer askYesNoCancel(const char* text, const char* caption) override {
+        boxes.push_back(std::string(caption) + "|" + text);
+        if (answers.empty()) return BoxAnswer::Failed;
+        BoxAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    // The messages of the lines written to the console or a file, without
+    // the 35-character time stamp and ids ("... 01A4-0F2C> ").
+    static std::vector<std::string> messagesOf(const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::size_t mark = line.find("> ");
+            out.push_back(mark == std::string::npos ? line : line.substr(mark + 2));
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+}  // namespace vorbix
