@@ -33,6 +33,10 @@ public:
     void releaseModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl);
     void pressModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl);
 
+    // GST_HOOK and GST_UNHOOK (HookInstall.cpp).
+    void install(WindowHandle window, std::int32_t mode);
+    std::int32_t uninstall();
+
 private:
     SharedHookState& shared_;
     HookProcessState& process_;
