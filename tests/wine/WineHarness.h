@@ -1,0 +1,381 @@
+// Helpers for the multi-process Wine tests of Vorbix.dll: starting and ending
+// processes, finding the fixture window, typing with SendInput, waiting while
+// pumping messages, and reading the shared log.
+//
+// Header-only so that every helper program (test, driver, fixture) uses the
+// same record layout and names without a library of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// ---------------------------------------------------------------------------
+// The fixture's record of received key messages.
+//
+// The fixture publishes what it receives in a named file mapping, so the
+// driver can poll it without any message round trip (which would interleave
+// with the key messages under test).
+
+constexpr const char* kFixtureClass = "HanetokiFixtureWindow";
+constexpr std::uint32_t kFixtureCapacity = 4096;
+// Posted to the fixture: its thread sleeps lParam milliseconds.
+constexpr UINT kFixtureBusyMessage = WM_APP + 1;
+
+struct KeyRecord {
+    std::uint32_t message;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
+    std::uint32_t wParam;
+    std::uint32_t lParam;
+};
+
+struct FixtureBlock {
+    volatile LONG ready;     // 1 once window and threadId are set
+    volatile LONG count;     // records[0..count) are complete
+    volatile LONG overflow;  // 1 when a record did not fit
+    std::uint32_t window;    // the fixture window (HWND as a 32-bit value)
+    std::uint32_t threadId;  // the thread that owns the window
+    KeyRecord records[kFixtureCapacity];
+};
+
+inline std::string fixtureBlockName(DWORD processId) {
+    return "HanetokiFixtureRecords." + std::to_string(processId);
+}
+
+inline bool isKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+           message == WM_SYSKEYUP;
+}
+
+// A read-only view of a running fixture's block.
+class FixtureView {
+public:
+    FixtureView() = default;
+    FixtureView(const FixtureView&) = delete;
+    FixtureView& operator=(const FixtureView&) = delete;
+    ~FixtureView() { close(); }
+
+    bool open(DWORD processId) {
+        close();
+        mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, fixtureBlockName(processId).c_str());
+        if (!mapping_) return false;
+        block_ = static_cast<const FixtureBlock*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+        if (!block_) close();
+        return block_ != nullptr;
+    }
+    void close() {
+        if (block_) UnmapViewOfFile(block_);
+        if (mapping_) CloseHandle(mapping_);
+        block_ = nullptr;
+        mapping_ = nullptr;
+    }
+    bool ready() const { return block_ && block_->ready == 1; }
+    HWND window() const { return block_ ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(block_->window)) : nullptr; }
+    DWORD threadId() const { return block_ ? block_->threadId : 0; }
+    std::uint32_t count() const {
+        if (!block_) return 0;
+        LONG n = block_->count;
+        MemoryBarrier();
+        return static_cast<std::uint32_t>(n);
+    }
+    bool overflowed() const { return block_ && block_->overflow != 0; }
+    std::vector<KeyRecord> since(std::uint32_t first) const {
+        std::vector<KeyRecord> out;
+        std::uint32_t n = count();
+        for (std::uint32_t i = first; i < n && i < kFixtureCapacity; ++i) out.push_back(block_->records[i]);
+        return out;
+    }
+
+private:
+    HANDLE mapping_ = nullptr;
+    const FixtureBlock* block_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Waiting. Every wait pumps this thread's messages: a hooked process may be
+// blocked in SendMessage (WM_SETTEXT to a monitor window of ours) until we
+// dispatch it.
+
+inline void pumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+inline bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        pumpMessages();
+        if (done()) return true;
+        if (GetTickCount64() >= end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// Waits for a handle while pumping messages.
+inline bool waitForHandle(HANDLE handle, DWORD timeoutMs) {
+    return waitUntil([&] { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+// ---------------------------------------------------------------------------
+// Processes.
+
+inline std::string quoteArgument(const std::string& text) { return "\"" + text + "\""; }
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // A process that is still running when its owner goes is ended hard: a
+    // test that failed half-way must not leave a window on the shared desktop.
+    ~ChildProcess() {
+        if (info_.hProcess) {
+            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+            CloseHandle(info_.hProcess);
+            CloseHandle(info_.hThread);
+        }
+    }
+
+    // commandLine holds the arguments after the program (already quoted).
+    bool start(const std::string& program, const std::string& arguments, const std::string& directory) {
+        std::string line = quoteArgument(program);
+        if (!arguments.empty()) line += " " + arguments;
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back('\0');
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        // Inherit the standard handles so the child's output reaches ctest.
+        return CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              directory.empty() ? nullptr : directory.c_str(), &startup, &info_) != 0;
+    }
+    DWORD id() const { return info_.dwProcessId; }
+    HANDLE handle() const { return info_.hProcess; }
+    bool running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool wait(DWORD timeoutMs, bool pump) {
+        if (!info_.hProcess) return false;
+        if (pump) return waitForHandle(info_.hProcess, timeoutMs);
+        return WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    }
+    DWORD exitCode() const {
+        DWORD code = 0xFFFFFFFF;
+        if (info_.hProcess) GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// ---------------------------------------------------------------------------
+// Files and directories.
+
+inline std::string moduleDirectory() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path);
+    const auto slash = text.find_last_of('\\');
+    return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
+}
+
+inline bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A directory of its own for one run, so that its log holds only this run's lines.
+inline std::string makeRunDirectory(const std::string& tag) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string dir = std::string(temp) + "hanetoki-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
+                          "-" + std::to_string(GetTickCount() + attempt);
+        if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
+    }
+    return {};
+}
+
+inline void removeTree(const std::string& dir) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = dir + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(path);
+            else DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+inline std::vector<std::string> listFiles(const std::string& dir, const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((dir + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+inline std::string readWholeFile(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return text;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+inline bool writeWholeFile(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// ---------------------------------------------------------------------------
+// The log: "YYYY-MM-DD hh:mm:ss.mmm PPPP-TTTT> message".
+
+struct LogLine {
+    std::string raw;
+    bool wellFormed = false;
+    DWORD processId = 0;
+    DWORD threadId = 0;
+    std::string message;
+};
+
+inline LogLine parseLogLine(const std::string& raw) {
+    LogLine line;
+    line.raw = raw;
+    // The stamp is 23 characters and a blank; the ids are at least four hex digits each.
+    const auto marker = raw.find("> ");
+    if (raw.size() < 24 + 9 + 2 || marker == std::string::npos || raw[4] != '-' || raw[10] != ' ' ||
+        raw[13] != ':' || raw[19] != '.' || raw[23] != ' ')
+        return line;
+    const std::string ids = raw.substr(24, marker - 24);
+    const auto dash = ids.find('-');
+    if (dash == std::string::npos || dash < 4 || ids.size() - dash - 1 < 4) return line;
+    char* end = nullptr;
+    line.processId = static_cast<DWORD>(std::strtoul(ids.substr(0, dash).c_str(), &end, 16));
+    if (*end != '\0') return line;
+    line.threadId = static_cast<DWORD>(std::strtoul(ids.substr(dash + 1).c_str(), &end, 16));
+    if (*end != '\0') return line;
+    line.message = raw.substr(marker + 2);
+    line.wellFormed = true;
+    return line;
+}
+
+// Lines of a log file; the writer ends each with "\n" (a "\r" before it is dropped).
+inline std::vector<LogLine> readLog(const std::string& path) {
+    std::vector<LogLine> lines;
+    const std::string text = readWholeFile(path);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string raw = text.substr(start, end - start);
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        lines.push_back(parseLogLine(raw));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Typing.
+
+// A key code of the key table: bits 0-7 scan code, bit 8 extended.
+inline UINT virtualKeyOf(int keyCode) {
+    const UINT scan = static_cast<UINT>(keyCode) & 0xFF;
+    const bool extended = (keyCode & 0x100) != 0;
+    // MAPVK_VSC_TO_VK_EX does not tell the right-hand keys from the left
+    // ones by the scan code alone; name them.
+    if (extended && scan == 0x1D) return VK_RCONTROL;
+    if (extended && scan == 0x38) return VK_RMENU;
+    return MapVirtualKeyA(scan, MAPVK_VSC_TO_VK_EX);
+}
+
+// Wine keeps the key state by virtual key: SendInput must carry the virtual
+// key together with the scan code, or every key looks already down.
+inline bool sendKey(int keyCode, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(virtualKeyOf(keyCode));
+    input.ki.wScan = static_cast<WORD>(keyCode & 0xFF);
+    input.ki.dwFlags = ((keyCode & 0x100) ? KEYEVENTF_EXTENDEDKEY : 0) | (release ? KEYEVENTF_KEYUP : 0);
+    return SendInput(1, &input, sizeof input) == 1;
+}
+
+// Brings the window to the front with the keyboard focus; retried because the
+// window manager of the display may take a moment.
+inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {
+    return waitUntil(
+        [&] {
+            if (GetForegroundWindow() != window) {
+                SetForegroundWindow(window);
+                return false;
+            }
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            return GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus == window;
+        },
+        timeoutMs);
+}
+
+// ---------------------------------------------------------------------------
+// Texts: the sources are UTF-8, the library's texts code page 932.
+
+inline std::string utf8ToAnsi(const std::string& text, UINT codePage = 932) {
+    if (text.empty()) return text;
+    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], wideLength);
+    const int length = WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), wideLength, &out[0], length, nullptr, nullptr);
+    return out;
+}
+
+inline std::string windowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+inline std::string hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%8.8x", value);
+    return text;
+}
+
+inline std::string describe(const KeyRecord& record) {
+    const char* name = record.message == WM_KEYDOWN   ? "down"
+                       : record.message == WM_KEYUP   ? "up"
+                       : record.message == WM_SYSKEYDOWN ? "sysdown"
+                       : record.message == WM_SYSKEYUP   ? "sysup"
+                                                         : "other";
+    return std::string(name) + " wParam=" + hex8(record.wParam) + " lParam=" + hex8(record.lParam);
+}
+
+inline std::string describe(const std::vector<KeyRecord>& records) {
+    std::string text;
+    for (const auto& record : records) text += "  " + describe(record) + "\n";
+    return text.empty() ? std::string("  (none)\n") : text;
+}
+
+}  // namespace harness

@@ -1,0 +1,90 @@
+// The fixture: a plain top-level window in a process of its own that records
+// every key message it receives, in order, into a named shared block (see
+// WineHarness.h). It stands in for the hooked emulator window.
+//
+//   fixture_window.exe [lifetime-seconds]
+//
+// It ends when its window is closed (WM_CLOSE from the driver), so that the
+// library's process detach runs in it, or after its lifetime as a guard
+// against a driver that died.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "WineHarness.h"
+
+namespace {
+
+harness::FixtureBlock* block = nullptr;
+
+void record(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LONG index = block->count;
+    if (index >= static_cast<LONG>(harness::kFixtureCapacity)) {
+        block->overflow = 1;
+        return;
+    }
+    block->records[index] = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)};
+    // Publishes the record before the count that makes it visible.
+    InterlockedIncrement(&block->count);
+}
+
+LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (harness::isKeyMessage(message)) {
+        record(message, wParam, lParam);
+        return 0;
+    }
+    switch (message) {
+    case harness::kFixtureBusyMessage:
+        // Keeps the thread away from its queue so that a test can line up
+        // messages of both kinds before any is fetched.
+        Sleep(static_cast<DWORD>(lParam));
+        return 0;
+    case WM_TIMER:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    const long lifetime = commandLine && *commandLine ? std::strtol(commandLine, nullptr, 10) : 0;
+
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(harness::FixtureBlock),
+                                        harness::fixtureBlockName(GetCurrentProcessId()).c_str());
+    if (!mapping) return 2;
+    block = static_cast<harness::FixtureBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    if (!block) return 3;
+
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = fixtureProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = harness::kFixtureClass;
+    if (!RegisterClassA(&windowClass)) return 4;
+
+    HWND window = CreateWindowExA(0, harness::kFixtureClass, "Hanetoki fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  100, 100, 320, 200, nullptr, nullptr, instance, nullptr);
+    if (!window) return 5;
+    if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime * 1000), nullptr);
+
+    block->window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    block->threadId = GetCurrentThreadId();
+    MemoryBarrier();
+    block->ready = 1;
+
+    // No TranslateMessage: only the key messages themselves are of interest.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+
+    UnmapViewOfFile(block);
+    CloseHandle(mapping);
+    return 0;
+}
