@@ -3,6 +3,7 @@
 // returns 1 or calls CallNextHookEx.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "Platform.h"
@@ -26,9 +27,11 @@ public:
         : shared_(shared), process_(process), platform_(platform) {}
 
     // true: swallow the keystroke (the hook returns 1); false: pass it on.
-    bool keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam);
+    // Never throws: it runs inside a foreign process's input loop.
+    bool keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept;
 
     bool rewriteKeystroke(int scanCode, std::uint32_t lParam, const KeyCallState& call);
+    // A scan code outside 0..255 is taken modulo 256; a column outside 1..5 posts nothing.
     void postColumnKeys(int scanCode, int column);
     void releaseModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl);
     void pressModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl);
@@ -37,7 +40,27 @@ public:
     void install(WindowHandle window, std::int32_t mode);
     std::int32_t uninstall();
 
+    // The text the mode monitor shows for these states (CP932).
+    static const char* modeText(std::int32_t guestMode, std::uint8_t pravikonFlag, std::int32_t imemode);
+
 private:
+    bool keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, KeyCallState& call);
+    void trackModifiers(int scanCode, bool extended, bool released);
+    // The other window in Pravikon mode: reads the input method, may apply a
+    // mode-key rule (then returns true: swallow) and computes imemode.
+    bool otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
+                                std::uint32_t lParam, char* description, KeyCallState& call);
+    void writeMonitors(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
+                       const char* description, const char* modeText);
+    void traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, bool atok);
+    bool guestAction(const ScanMapColumn& column);
+    bool injectCharacters(const ScanMapColumn& column, const KeyCallState& call);
+    void pressKey(std::int32_t keyCode);
+    void releaseKey(std::int32_t keyCode);
+    void postKey(std::uint32_t message, std::uint32_t lParam);
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     SharedHookState& shared_;
     HookProcessState& process_;
     HookPlatform& platform_;

@@ -1,0 +1,388 @@
+#include "HookEngine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "LogWriter.h"
+#include "Texts.h"
+
+namespace vorbix {
+
+namespace {
+
+constexpr int kAlphanumericKey = 0x3A;  // the guest's alphanumeric key (Caps Lock)
+constexpr int kKanaKey = 0x70;          // the katakana/hiragana key
+constexpr int kShiftLeft = 0x2A;
+constexpr int kShiftRight = 0x36;
+constexpr int kCtrl = 0x1D;             // right Ctrl is the same code, extended
+
+constexpr std::uint32_t kPressBits = 0x00000001;    // repeat count 1, previously up
+constexpr std::uint32_t kReleaseBits = 0xC0000001;  // previously down, transition up
+constexpr std::uint32_t kLeftShiftPress = 0x002A0001;
+constexpr std::uint32_t kLeftShiftRelease = 0xC02A0001;
+
+// Fixed lParams of the four modifiers, in the order they are released and pressed.
+struct ModifierKey {
+    std::uint32_t release;
+    std::uint32_t press;
+};
+constexpr ModifierKey kModifierKeys[4] = {
+    {0xC02A0001, 0x002A0001},  // L_Shift
+    {0xC01D0001, 0x001D0001},  // L_Ctrl
+    {0xC0360001, 0x00360001},  // R_Shift
+    {0xC11D0001, 0x011D0001},  // R_Ctrl
+};
+
+constexpr std::uint32_t kImeNative = 0x0001;     // IME_CMODE_NATIVE
+constexpr std::uint32_t kImeKatakana = 0x0002;   // IME_CMODE_KATAKANA
+constexpr std::uint32_t kImeFullShape = 0x0008;  // IME_CMODE_FULLSHAPE
+
+constexpr std::uint32_t kAtokAlphanumeric = 0x30001;
+constexpr std::uint32_t kAtokKana = 0x10001;
+
+constexpr int kDescriptionBytes = 16;
+
+// Key codes fill lParam bits 16 to 27 only; wider values must not spill into
+// the transition and state bits 28 to 31.
+constexpr std::uint32_t keyLParam(std::int32_t keyCode, std::uint32_t bits) {
+    return (keyCodeToLParam(keyCode) & 0x0FFF0000u) | bits;
+}
+
+unsigned hex32(std::uintptr_t value) { return static_cast<unsigned>(value); }
+
+}  // namespace
+
+const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFlag, std::int32_t imemode) {
+    if (guestMode == OtherWindow) {
+        switch (imemode) {
+            case 1: return texts::kPravFullHiragana;
+            case 2: return texts::kPravHalfHiragana;
+            case 3: return texts::kPravFullKatakana;
+            case 4: return texts::kPravHalfKatakana;
+            default: return texts::kNoConversion;
+        }
+    }
+    if (pravikonFlag != 1) return texts::kGuestPlain;
+    switch (guestMode) {
+        case GuestAlphanumeric: return texts::kPravGuestAlpha;
+        case GuestHiragana: return texts::kPravGuestHiragana;
+        case GuestKatakana: return texts::kPravGuestKatakana;
+        default: return texts::kGuestPlain;  // no operation stores such a mode
+    }
+}
+
+bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept {
+    KeyCallState call;
+    try {
+        return keyProcSteps(code, wParam, lParam, call);
+    } catch (...) {
+        // Whatever failed, the window must keep its keystroke and its context.
+        try {
+            if (call.haveContext) platform_.immReleaseContext(shared_.targetWindow, call.context);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
+                              KeyCallState& call) {
+    if (code < 0) {
+        trace("*skipp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code),
+              hex32(wParam), lParam);
+        return false;
+    }
+
+    const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
+    const bool extended = ((lParam >> 24) & 1) != 0;
+    const bool released = (lParam >> 31) != 0;
+    trackModifiers(scanCode, extended, released);
+
+    char description[kDescriptionBytes] = {};
+    if (shared_.GuestMode != OtherWindow) {
+        if (shared_.pravikonFlag == 1) {
+            if (scanCode == kAlphanumericKey)
+                shared_.GuestMode = GuestAlphanumeric;
+            else if (scanCode == kKanaKey)
+                shared_.GuestMode = shared_.L_Shift == 1 ? GuestKatakana : GuestHiragana;
+        }
+        process_.imemode = 0;
+    } else if (shared_.pravikonFlag != 1) {
+        process_.imemode = 0;
+    } else if (otherWindowInputMethod(scanCode, code, wParam, lParam, description, call)) {
+        return true;
+    }
+
+    traceKeystroke(code, wParam, lParam, call.atokPresent);
+    writeMonitors(code, wParam, lParam, description,
+                  modeText(shared_.GuestMode, shared_.pravikonFlag, process_.imemode));
+
+    bool handled = false;
+    if (lParam != process_.lastPassedLParam && shared_.scanMap.entryFor(lParam).matches(lParam))
+        handled = rewriteKeystroke(scanCode, lParam, call);
+
+    if (call.haveContext) {
+        call.haveContext = false;
+        platform_.immReleaseContext(shared_.targetWindow, call.context);
+    }
+    if (handled) return true;
+    process_.lastPassedLParam = lParam;
+    trace("*nextp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code), hex32(wParam),
+          lParam);
+    return false;
+}
+
+void HookEngine::trackModifiers(int scanCode, bool extended, bool released) {
+    const std::uint8_t held = released ? 0 : 1;
+    if (scanCode == kShiftLeft && !extended)
+        shared_.L_Shift = held;
+    else if (scanCode == kShiftRight && !extended)
+        shared_.R_Shift = held;
+    else if (scanCode == kCtrl)
+        (extended ? shared_.R_Ctrl : shared_.L_Ctrl) = held;
+}
+
+bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
+                                        std::uint32_t lParam, char* description, KeyCallState& call) {
+    process_.imemode = 0;
+    platform_.keyboardLayoutDescription(description, kDescriptionBytes);
+    description[kDescriptionBytes - 1] = 0;  // whatever the seam wrote, it ends in the buffer
+    call.atokPresent = std::strncmp(description, "ATOK", 4) == 0 && process_.atok.module != 0;
+    // Used whether or not a context came back: IMM32 answers for a null one.
+    call.context = platform_.immGetContext(shared_.targetWindow);
+    call.haveContext = true;
+
+    const AtokBinding& atok = process_.atok;
+    const char* ruleTrace = nullptr;
+    const char* ruleText = nullptr;
+    bool traceAfterTexts = false;
+    if (call.atokPresent && scanCode == kAlphanumericKey && atok.getKanjiOn != nullptr &&
+        platform_.atokGetKanjiOn(atok, call.context) == 1) {
+        if (atok.setKanjiOn != nullptr) platform_.atokSetKanjiOn(atok, call.context);
+        if (atok.setInputModeEx != nullptr) platform_.atokSetInputModeEx(atok, call.context, kAtokAlphanumeric);
+        ruleTrace = "*atset* ATOK ON / ALPHA";
+        ruleText = texts::kAtokAlphaNow;
+    } else if (call.atokPresent && scanCode == kKanaKey) {
+        if (atok.setKanjiOn != nullptr) platform_.atokSetKanjiOn(atok, call.context);
+        if (atok.setInputModeEx != nullptr) platform_.atokSetInputModeEx(atok, call.context, kAtokKana);
+        ruleTrace = "*atset* ATOK ON / KANA";
+        ruleText = texts::kAtokKanaNow;
+    } else if (!call.atokPresent && scanCode == kKanaKey && !platform_.immGetOpenStatus(call.context)) {
+        platform_.immSetOpenStatus(call.context, true);
+        ruleTrace = "*imset* IME ON";
+        ruleText = texts::kImeOnNow;
+    } else if (!call.atokPresent && scanCode == kAlphanumericKey && platform_.immGetOpenStatus(call.context)) {
+        std::uint32_t conversion = 0, sentence = 0;
+        // A failed read leaves nothing to write back: setting made-up bits
+        // would switch the input method to an arbitrary mode.
+        if (platform_.immGetConversionStatus(call.context, conversion, sentence))
+            platform_.immSetConversionStatus(call.context, conversion & ~kImeNative, sentence);
+        ruleTrace = "*imset* ALPHA";
+        ruleText = texts::kImeAlphaNow;
+        traceAfterTexts = true;
+    }
+
+    if (ruleTrace != nullptr) {
+        call.haveContext = false;
+        platform_.immReleaseContext(shared_.targetWindow, call.context);
+        if (!traceAfterTexts) trace("%s", ruleTrace);
+        writeMonitors(code, wParam, lParam, description, ruleText);
+        if (traceAfterTexts) trace("%s", ruleTrace);
+        return true;
+    }
+
+    std::uint32_t conversion = 0, sentence = 0;
+    if (platform_.immGetOpenStatus(call.context) &&
+        platform_.immGetConversionStatus(call.context, conversion, sentence) && (conversion & kImeNative) != 0) {
+        process_.imemode = 1 + ((conversion & kImeKatakana) != 0 ? 2 : 0) + ((conversion & kImeFullShape) == 0 ? 1 : 0);
+    }
+    return false;
+}
+
+void HookEngine::traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, bool atok) {
+    if (shared_.traceFlag != 1) return;
+    static constexpr char kModeLetters[] = "aHhKk";
+    const std::int32_t mode = process_.imemode;
+    char prefix[8] = {
+        atok ? '{' : '[',
+        shared_.L_Shift == 1 ? 'S' : 's',
+        shared_.L_Ctrl == 1 ? 'C' : 'c',
+        shared_.R_Ctrl == 1 ? 'C' : 'c',
+        shared_.R_Shift == 1 ? 'S' : 's',
+        mode >= 0 && mode <= 4 ? kModeLetters[mode] : '?',
+        atok ? '}' : ']',
+        0,
+    };
+    trace("%s code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", prefix, static_cast<unsigned>(code), hex32(wParam),
+          lParam);
+}
+
+void HookEngine::writeMonitors(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
+                               const char* description, const char* mode) {
+    // Read once: SetScanOutput may change them while this runs.
+    const WindowHandle keystroke = shared_.keystrokeMonitor;
+    const WindowHandle ime = shared_.imeMonitor;
+    const WindowHandle modeWindow = shared_.modeMonitor;
+    if (keystroke != 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "code\t= 0x%4.4x\r\nwParam\t= 0x%8.8x\r\nlParam\t= 0x%8.8x",
+                      static_cast<unsigned>(code), hex32(wParam), lParam);
+        platform_.setWindowText(keystroke, text);
+    }
+    if (ime != 0) platform_.setWindowText(ime, description);
+    if (modeWindow != 0) platform_.setWindowText(modeWindow, mode);
+}
+
+bool HookEngine::rewriteKeystroke(int scanCode, std::uint32_t lParam, const KeyCallState& call) {
+    (void)lParam;  // the entry test was made by the caller
+    // One snapshot, so that every release posted below is matched by its press.
+    const std::uint8_t lShift = shared_.L_Shift, lCtrl = shared_.L_Ctrl;
+    const std::uint8_t rShift = shared_.R_Shift, rCtrl = shared_.R_Ctrl;
+    const int columnNumber = ScanMap::selectColumn(lShift, lCtrl, rShift, rCtrl);
+    const ScanMapColumn& column = shared_.scanMap.entries[scanCode & 0xFF].column(columnNumber);
+    const bool guestWindow = shared_.GuestMode != OtherWindow;
+
+    bool handled = false;
+    if (guestWindow && column.hasGuestKeys()) {
+        releaseModifiers(lShift, lCtrl, rShift, rCtrl);
+        postColumnKeys(scanCode, columnNumber);
+        pressModifiers(lShift, lCtrl, rShift, rCtrl);
+        handled = true;
+    }
+
+    if (shared_.pravikonFlag != 1 || (process_.imemode <= 0 && !guestWindow)) return handled;
+    if (guestWindow ? !column.hasPravikonGuest() : !column.hasPravikonChars()) return handled;
+    releaseModifiers(lShift, lCtrl, rShift, rCtrl);
+    const bool acted = guestWindow ? guestAction(column) : injectCharacters(column, call);
+    pressModifiers(lShift, lCtrl, rShift, rCtrl);
+    return handled || acted;
+}
+
+bool HookEngine::guestAction(const ScanMapColumn& column) {
+    const std::int32_t mode = column.pravikonGuest[0];
+    const std::int32_t keys[2] = {column.pravikonGuest[1], column.pravikonGuest[2]};
+    process_.imemode = mode;
+    log("**** imemode = %d", static_cast<int>(mode));
+    if (mode == 0) return true;
+
+    const std::int32_t old = shared_.GuestMode;
+    const bool switching = old != GuestAlphanumeric && mode <= 2;
+    const bool shifted = mode == 2 || mode == 4;
+    if (switching) postColumnKeys(kAlphanumericKey, 1);
+    if (shifted) postKey(kWmKeyDown, kLeftShiftPress);
+    bool handled = false;
+    for (std::int32_t key : keys) {
+        if (!isUsableKey(key)) continue;
+        pressKey(key);
+        releaseKey(key);
+        handled = true;
+    }
+    if (shifted) postKey(kWmKeyUp, kLeftShiftRelease);
+    if (switching) {
+        if (old == GuestHiragana) {
+            postColumnKeys(kKanaKey, 1);
+        } else if (old == GuestKatakana) {
+            postKey(kWmKeyDown, kLeftShiftPress);
+            postColumnKeys(kKanaKey, 1);
+            postKey(kWmKeyUp, kLeftShiftRelease);
+        }
+    }
+    return handled;
+}
+
+bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallState& call) {
+    const std::int32_t mode = process_.imemode;
+    // Only the four input-method modes have a character code; any other value
+    // (it cannot come from the computation) selects none.
+    if (mode < 1 || mode > 4) return false;
+    const std::int32_t code = column.pravikonChars[mode - 1];
+    const unsigned char low = static_cast<unsigned char>(code & 0xFF);
+    const unsigned char high = static_cast<unsigned char>((code >> 8) & 0xFF);
+
+    if (mode == 1 || mode == 3) {
+        if (code == kNoKey) return false;
+        if (call.atokPresent) {
+            const std::uint16_t unit = platform_.toWideUnit(low, high);
+            platform_.immSetCompositionW(call.context, unit);
+            trace("*atset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(unit & 0xFF),
+                  static_cast<unsigned>(unit >> 8));
+        } else {
+            const char reading[2] = {static_cast<char>(low), static_cast<char>(high)};
+            platform_.immSetReadingA(call.context, reading, 2);
+            trace("*imset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(low), static_cast<unsigned>(high));
+        }
+        return true;
+    }
+
+    bool handled = false;
+    const unsigned char halves[2] = {low, high};
+    for (unsigned char byte : halves) {
+        if (byte == 0xFF) continue;
+        const char reading[1] = {static_cast<char>(byte)};
+        platform_.immSetReadingA(call.context, reading, 1);
+        trace(call.atokPresent ? "*atset* code=0x%2.2x" : "*imset* code=0x%2.2x", static_cast<unsigned>(byte));
+        handled = true;
+    }
+    return handled;
+}
+
+void HookEngine::postColumnKeys(int scanCode, int column) {
+    if (column < 1 || column > 5) return;
+    const std::int32_t* keys = shared_.scanMap.entries[scanCode & 0xFF].column(column).guestKeys;
+    const std::int32_t k0 = keys[0], k1 = keys[1], k2 = keys[2];
+    if (isUsableKey(k0)) {
+        pressKey(k0);
+        releaseKey(k0);
+    }
+    if (isUsableKey(k1)) pressKey(k1);
+    if (isUsableKey(k2)) {
+        pressKey(k2);
+        releaseKey(k2);
+    }
+    if (isUsableKey(k1)) releaseKey(k1);
+}
+
+void HookEngine::releaseModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift,
+                                  std::uint8_t rCtrl) {
+    const std::uint8_t held[4] = {lShift, lCtrl, rShift, rCtrl};
+    for (int i = 0; i < 4; ++i)
+        if (held[i] == 1) postKey(kWmKeyUp, kModifierKeys[i].release);
+}
+
+void HookEngine::pressModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift,
+                                std::uint8_t rCtrl) {
+    const std::uint8_t held[4] = {lShift, lCtrl, rShift, rCtrl};
+    for (int i = 0; i < 4; ++i)
+        if (held[i] == 1) postKey(kWmKeyDown, kModifierKeys[i].press);
+}
+
+void HookEngine::pressKey(std::int32_t keyCode) { postKey(kWmKeyDown, keyLParam(keyCode, kPressBits)); }
+
+void HookEngine::releaseKey(std::int32_t keyCode) { postKey(kWmKeyUp, keyLParam(keyCode, kReleaseBits)); }
+
+void HookEngine::postKey(std::uint32_t message, std::uint32_t lParam) {
+    platform_.postMessage(shared_.targetWindow, message, 0, lParam);
+    trace(message == kWmKeyDown ? "*KeyDw* code=------, wParam=0x%8.8x, lParam=0x%8.8x"
+                                : "*KeyUp* code=------, wParam=0x%8.8x, lParam=0x%8.8x",
+          0u, lParam);
+}
+
+void HookEngine::log(const char* format, ...) {
+    LogWriter* writer = process_.log;
+    if (writer == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    writer->writeV(1, format, args);
+    va_end(args);
+}
+
+void HookEngine::trace(const char* format, ...) {
+    LogWriter* writer = process_.log;
+    if (writer == nullptr || shared_.traceFlag != 1) return;
+    va_list args;
+    va_start(args, format);
+    writer->writeV(1, format, args);
+    va_end(args);
+}
+
+}  // namespace vorbix
