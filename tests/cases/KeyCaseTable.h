@@ -62,6 +62,12 @@ struct Posted {
 constexpr std::uint32_t kKeyDown = 0x0100;  // WM_KEYDOWN
 constexpr std::uint32_t kKeyUp = 0x0101;    // WM_KEYUP
 
+// Rows replayed one after another in one hooked process are separated by a
+// press and a release of this key (F12), which no row defines or types: the
+// hook keeps the last keystroke it passed on per process, and a row must not
+// start with its own keystroke already remembered.
+constexpr std::uint32_t kSeparatorScan = 0x58;
+
 constexpr int kMaxDefs = 4;
 constexpr int kMaxKeystrokes = 10;
 constexpr int kMaxPosted = 24;
@@ -107,24 +113,26 @@ inline int postedCount(const KeyCase& row) {
     return n;
 }
 
+// Writes one definition into its entry.
+inline void fillEntry(const KeyDef& def, ScanMap& map) {
+    ScanMapEntry& entry = map.entries[def.scanCode & 0xFF];
+    entry.defined = def.defined;
+    entry.flagMask = def.flagMask;
+    entry.flagValue = def.flagValue;
+    for (int c = 0; c < 5; ++c) {
+        ScanMapColumn& column = entry.columns[c];
+        const std::int32_t* v = def.columns[c].v;
+        for (int k = 0; k < 3; ++k) column.guestKeys[k] = v[k];
+        for (int k = 0; k < 3; ++k) column.pravikonGuest[k] = v[3 + k];
+        for (int k = 0; k < 4; ++k) column.pravikonChars[k] = v[6 + k];
+    }
+}
+
 // Replaces the whole table by the row's entries; every other entry is
 // undefined (all zero).
 inline void fillScanMap(const KeyCase& row, ScanMap& map) {
     std::memset(&map, 0, sizeof map);
-    for (int i = 0; i < defCount(row); ++i) {
-        const KeyDef& def = row.defs[i];
-        ScanMapEntry& entry = map.entries[def.scanCode & 0xFF];
-        entry.defined = def.defined;
-        entry.flagMask = def.flagMask;
-        entry.flagValue = def.flagValue;
-        for (int c = 0; c < 5; ++c) {
-            ScanMapColumn& column = entry.columns[c];
-            const std::int32_t* v = def.columns[c].v;
-            for (int k = 0; k < 3; ++k) column.guestKeys[k] = v[k];
-            for (int k = 0; k < 3; ++k) column.pravikonGuest[k] = v[3 + k];
-            for (int k = 0; k < 4; ++k) column.pravikonChars[k] = v[6 + k];
-        }
-    }
+    for (int i = 0; i < defCount(row); ++i) fillEntry(row.defs[i], map);
 }
 
 }  // namespace cases
