@@ -68,6 +68,21 @@ TEST(Harness, FixtureReceivesTypedKeysWithTheirScanCodes) {
 
 // The hook tests rely on this order: what the hook posts while one typed key
 // is fetched reaches the window before the next typed key.
+// A second press of a key that is still down is a repeat: previous-state bit.
+TEST(Harness, SecondPressIsTypedAsARepeat) {
+    Fixture fixture;
+    ASSERT_TRUE(fixture.start());
+    ASSERT_TRUE(harness::bringToFront(fixture.view.window(), fixture.view.threadId(), kStartTimeoutMs));
+    const std::uint32_t before = fixture.view.count();
+    for (bool release : {false, false, false, true}) ASSERT_TRUE(harness::sendKey(0x02A, release));
+    ASSERT_TRUE(harness::waitUntil([&] { return fixture.view.count() >= before + 4; }, kKeyTimeoutMs));
+    const auto got = fixture.view.since(before);
+    ASSERT_EQ(got.size(), 4u) << harness::describe(got);
+    const std::uint32_t expected[] = {0x002a0001, 0x402a0001, 0x402a0001, 0xc02a0001};
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].lParam, expected[i]) << harness::describe(got);
+    fixture.stop();
+}
+
 TEST(Harness, PostedMessagesArriveBeforeQueuedInput) {
     Fixture fixture;
     ASSERT_TRUE(fixture.start());
