@@ -55,7 +55,9 @@ public:
     static constexpr std::size_t kPathBytes = 256;     // configured path, 255 + NUL
     static constexpr std::size_t kNameBytes = 280;     // prefix or full file name
     static constexpr std::size_t kMessageBytes = 4096;
-    static constexpr std::size_t kLineBytes = 4136;
+    // The stamp prefix is 35 bytes with 4-digit ids and up to 43 with 8-digit
+    // ones; the line also carries its CR LF, so a 4095-byte message always fits.
+    static constexpr std::size_t kLineBytes = 4160;
     static constexpr std::size_t kBoxBytes = 4096;
 
     explicit LogWriter(LogPlatform& platform);
@@ -74,6 +76,9 @@ public:
     void writeV(std::int32_t level, const char* format, va_list args);
     // Writes text as the message, unformatted ("%" stays "%").
     void writeText(std::int32_t level, const char* text);
+    // The exported LogPrintf: formats once (a failure logs "[VorbixDll]: LOG
+    // EDIT ERROR!"), then writes the result as text.
+    void logPrintfV(std::int32_t level, const char* format, va_list args);
 
     // Copies the current file name for the last line written into out,
     // under the lock (what the exported GetLogName reports).
@@ -88,7 +93,14 @@ public:
     const LogStamp& stamp() const { return stamp_; }
 
 private:
-    void emit(const char* message);
+    // Steps after formatting: the message is at most kMessageBytes - 1 bytes.
+    void emit(const char* message, std::size_t length) noexcept;
+    void emitLocked(const char* message, std::size_t length);
+    std::size_t buildLine(const char* message, std::size_t length);
+    void rotateBySize(std::size_t lineLength);
+    void rotateByDate();
+    void appendWithRetries(std::size_t lineLength);
+    void consoleLine(const char* format, int number);
 
     LogPlatform& platform_;
     const char emptyName_[1] = {0};
@@ -103,6 +115,14 @@ private:
     std::int32_t level_ = 999;
     LogStamp stamp_;
     LogLock lock_;
+    // Guarded by lock_: kept out of the stack of the hooked thread.
+    char line_[kLineBytes] = {};
+    char box_[kBoxBytes] = {};
 };
+
+// Length of text (length bytes, of which at least min(length, limit) are
+// readable) cut to at most limit bytes without leaving the lead byte of a
+// code page 932 double-byte character at the end.
+std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit);
 
 }  // namespace vorbix

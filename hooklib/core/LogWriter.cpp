@@ -1,0 +1,410 @@
+#include "LogWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vorbix {
+
+namespace {
+
+constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+constexpr std::uint32_t kDefaultSizeLimit = 102400;
+constexpr int kWaitedAttempts = 5;
+constexpr unsigned kRetryWaitMs = 1000;
+
+constexpr char kFormatError[] = "< There is an error in the message ! >";
+constexpr char kEditError[] = "[VorbixDll]: LOG EDIT ERROR!";
+constexpr char kException[] = "< Exception occurrence at the time of message writing ! >\n";
+constexpr char kBoxCaption[] = "Logging Error";
+
+// 次のログが出力できませんでした。リトライしますか？\r\n\r\n内容 :
+constexpr char kBoxHead[] =
+    "\x8e\x9f\x82\xcc\x83\x8d\x83O\x82\xaa\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82"
+    "\xb5\x82\xbd\x81"
+    "B\x83\x8a\x83g\x83\x89\x83"
+    "C\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H\r\n\r\n\x93\xe0\x97"
+    "e : ";
+// \r\n\r\n処理を選択してください。\r\n
+// [はい]\t : 再度リトライします。\r\n
+// [いいえ]\t : 上記のログの出力をスキップします。\r\n
+// [キャンセル]\t : 以後の出力先をファイルから標準出力に変更します。\r\n
+constexpr char kBoxTail[] =
+    "\r\n\r\n\x8f\x88\x97\x9d\x82\xf0\x91I\x91\xf0\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+    "B\r\n"
+    "[\x82\xcd\x82\xa2]\t : \x8d\xc4\x93x\x83\x8a\x83g\x83\x89\x83"
+    "C\x82\xb5\x82\xdc\x82\xb7\x81"
+    "B\r\n"
+    "[\x82\xa2\x82\xa2\x82\xa6]\t : \x8f\xe3\x8bL\x82\xcc\x83\x8d\x83O\x82\xcc\x8fo\x97\xcd\x82\xf0\x83X\x83L"
+    "\x83"
+    "b\x83v\x82\xb5\x82\xdc\x82\xb7\x81"
+    "B\r\n"
+    "[\x83L\x83\x83\x83\x93\x83Z\x83\x8b]\t : \x88\xc8\x8c\xe3\x82\xcc\x8fo\x97\xcd\x90\xe6\x82\xf0\x83t\x83@"
+    "\x83"
+    "C\x83\x8b\x82\xa9\x82\xe7\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x95\xcf\x8dX\x82\xb5\x82\xdc\x82\xb7\x81"
+    "B\r\n";
+
+static_assert(sizeof kBoxHead - 1 == 61, "box head is 61 bytes of code page 932");
+static_assert(sizeof kBoxTail - 1 == 176, "box tail is 176 bytes of code page 932");
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Appends text to out (capacity bytes, NUL kept); false when it does not fit.
+bool append(char* out, std::size_t capacity, std::size_t& used, const char* text) {
+    const std::size_t n = std::strlen(text);
+    if (used + n + 1 > capacity) return false;
+    std::memcpy(out + used, text, n + 1);
+    used += n;
+    return true;
+}
+
+bool endsWith(const char* text, std::size_t length, char c) { return length > 0 && text[length - 1] == c; }
+
+}  // namespace
+
+std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit) {
+    if (length <= limit) return length;
+    // Lead and trail byte ranges overlap, so only a walk from the start
+    // tells which byte begins a character.
+    std::size_t i = 0;
+    while (i < limit) {
+        const std::size_t step = isLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        if (i + step > limit) break;
+        i += step;
+    }
+    return i;
+}
+
+void LogStamp::now(LogPlatform& platform) { platform.now(*this); }
+
+void LogStamp::ofFile(LogPlatform& platform, const char* path) {
+    LogStamp read;
+    if (path == nullptr || !platform.fileModified(path, read)) {
+        *this = LogStamp{};
+        return;
+    }
+    read.millisecond = 0;
+    read.processId = 0;
+    read.threadId = 0;
+    *this = read;
+}
+
+LogWriter::LogWriter(LogPlatform& platform) : platform_(platform) { stamp_.now(platform_); }
+
+void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t value) {
+    switch (kind) {
+    case SizeRotated:
+        destination_ = SizeRotated;
+        rotation_ = (value >= 100 && value <= 10000) ? static_cast<std::uint32_t>(value) * 1024u : kDefaultSizeLimit;
+        break;
+    case DateRotated:
+        destination_ = DateRotated;
+        rotation_ = (value >= 0 && value <= 2) ? static_cast<std::uint32_t>(value) : DayOfWeek;
+        break;
+    default:
+        // Unknown kinds write to the console: a file destination always has a prefix.
+        destination_ = Console;
+        rotation_ = 0;
+        break;
+    }
+    hasPrefix_ = false;
+    namePrefix_[0] = 0;
+    hasCurrent_ = false;
+    hasPrevious_ = false;
+    if (destination_ == Console) return;
+
+    char text[kPathBytes] = {};
+    std::size_t length = 0;
+    if (path != nullptr) {
+        length = cutCp932(path, strnlen(path, kPathBytes), kPathBytes - 1);
+        std::memcpy(text, path, length);
+    }
+    // Trailing blanks and control characters (a tab, a CR from a settings
+    // file) would make a different, invisible file name.
+    while (length > 0 && static_cast<unsigned char>(text[length - 1]) >= 0x01 &&
+           static_cast<unsigned char>(text[length - 1]) <= 0x20) {
+        --length;
+    }
+    text[length] = 0;
+
+    std::size_t used = 0;
+    bool fits = append(namePrefix_, kNameBytes, used, text);
+    if (destination_ == SizeRotated) {
+        if (length == 0 || endsWith(text, length, '\\'))
+            fits = fits && append(namePrefix_, kNameBytes, used, "log#");
+        else if (!endsWith(text, length, '#'))
+            fits = fits && append(namePrefix_, kNameBytes, used, "#");
+    } else {
+        if (length == 0)
+            fits = fits && append(namePrefix_, kNameBytes, used, "log\\log#");
+        else if (endsWith(text, length, '\\'))
+            fits = fits && append(namePrefix_, kNameBytes, used, "log#");
+        else
+            fits = fits && append(namePrefix_, kNameBytes, used, "\\log#");
+    }
+    // 255 path bytes plus the longest stem and "NN.txt" fit kNameBytes; the
+    // check keeps that true should the sizes ever change.
+    fits = fits && used + sizeof "NN.txt" <= kNameBytes;
+    hasPrefix_ = fits;
+    if (!fits) {
+        namePrefix_[0] = 0;
+        destination_ = Console;
+        rotation_ = 0;
+    }
+}
+
+void LogWriter::setLevel(std::int32_t level) {
+    if (level >= 0 && level <= 999) level_ = level;
+}
+
+const char* LogWriter::fileNames(bool refresh) {
+    hasCurrent_ = false;
+    hasPrevious_ = false;
+    if (!hasPrefix_ || destination_ == Console) return emptyName_;
+    if (refresh) stamp_.now(platform_);
+
+    // The prefix leaves room for the longest suffix (configure checks it).
+    std::size_t used = 0;
+    if (destination_ == SizeRotated) {
+        append(currentFile_, kNameBytes, used, namePrefix_);
+        append(currentFile_, kNameBytes, used, "1.txt");
+        used = 0;
+        append(previousFile_, kNameBytes, used, namePrefix_);
+        append(previousFile_, kNameBytes, used, "2.txt");
+        hasPrevious_ = true;
+    } else {
+        std::int32_t number = stamp_.weekday;
+        if (rotation_ == DayOfMonth) number = stamp_.day;
+        if (rotation_ == Month) number = stamp_.month;
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "%2.2d.txt", static_cast<int>(number));
+        append(currentFile_, kNameBytes, used, namePrefix_);
+        if (!append(currentFile_, kNameBytes, used, suffix)) return emptyName_;
+    }
+    hasCurrent_ = true;
+    return currentFile_;
+}
+
+bool LogWriter::makeDirectories(const char* path) {
+    if (path == nullptr) return false;
+    char built[kNameBytes];
+    std::size_t used = 0;
+    const char* p = path;
+    // Leading separators stay: "\dir\file" names a directory at the root,
+    // not one below the current directory.
+    while (*p == '\\') {
+        if (used + 1 >= kNameBytes) return false;
+        built[used++] = *p++;
+    }
+    bool first = true;
+    for (;;) {
+        while (*p == '\\') ++p;
+        if (*p == 0) return true;
+        const char* end = std::strchr(p, '\\');
+        const std::size_t pieceLength = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        const char* rest = p + pieceLength;
+        while (*rest == '\\') ++rest;
+        const bool last = (*rest == 0);
+        if (last) return true;  // the file name itself is not created
+        const std::size_t needed = pieceLength + (first ? 0 : 1);
+        if (used + needed + 1 > kNameBytes) return false;
+        if (!first) built[used++] = '\\';
+        std::memcpy(built + used, p, pieceLength);
+        used += pieceLength;
+        built[used] = 0;
+        first = false;
+        if (platform_.createDirectory(built) == LogPlatform::DirResult::Failed) return false;
+        p = rest;
+    }
+}
+
+std::uint32_t LogWriter::fileSize(const char* path) {
+    if (path == nullptr) return kAbsent;
+    return platform_.fileSize(path);
+}
+
+void LogWriter::write(std::int32_t level, const char* format, ...) {
+    if (level > level_) return;
+    va_list args;
+    va_start(args, format);
+    writeV(level, format, args);
+    va_end(args);
+}
+
+void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
+    if (level > level_) return;
+    char message[kMessageBytes];
+    int n = format != nullptr ? std::vsnprintf(message, kMessageBytes, format, args) : -1;
+    std::size_t length;
+    if (n < 0) {
+        std::memcpy(message, kFormatError, sizeof kFormatError);
+        length = sizeof kFormatError - 1;
+    } else {
+        // A longer result was cut by vsnprintf; cut it again so no half
+        // double-byte character is left at the end.
+        length = cutCp932(message, static_cast<std::size_t>(n), kMessageBytes - 1);
+    }
+    emit(message, length);
+}
+
+void LogWriter::writeText(std::int32_t level, const char* text) {
+    if (level > level_) return;
+    if (text == nullptr) text = "";
+    emit(text, cutCp932(text, strnlen(text, kMessageBytes), kMessageBytes - 1));
+}
+
+void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args) {
+    if (level > level_) return;
+    char text[kMessageBytes];
+    int n = format != nullptr ? std::vsnprintf(text, kMessageBytes, format, args) : -1;
+    if (n < 0) {
+        writeText(level, kEditError);
+        return;
+    }
+    text[kMessageBytes - 1] = 0;
+    writeText(level, text);
+}
+
+void LogWriter::logName(char* out, std::size_t size) {
+    if (out == nullptr || size == 0) return;
+    out[0] = 0;
+    bool entered = false;
+    try {
+        lock_.enter();
+        entered = true;
+        const char* name = fileNames(false);
+        const std::size_t length = cutCp932(name, std::strlen(name), size - 1);
+        std::memcpy(out, name, length);
+        out[length] = 0;
+    } catch (...) {
+        out[0] = 0;
+    }
+    if (entered) lock_.leave();
+}
+
+void LogWriter::emit(const char* message, std::size_t length) noexcept {
+    bool entered = false;
+    bool failed = false;
+    try {
+        lock_.enter();
+        entered = true;
+        emitLocked(message, length);
+    } catch (...) {
+        failed = true;
+    }
+    if (entered) lock_.leave();
+    if (failed) {
+        try {
+            platform_.consoleWrite(kException);
+        } catch (...) {
+        }
+    }
+}
+
+std::size_t LogWriter::buildLine(const char* message, std::size_t length) {
+    // Room for the line end ("\r\n" or "\n") and the NUL behind the line.
+    constexpr std::size_t kRoom = kLineBytes - 2;
+    // "%4.4X" prints what the documented "%04.4X" prints (the 0 flag is
+    // ignored beside a precision) without the compiler's warning.
+    int n = std::snprintf(line_, kRoom, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.%3.3d %4.4X-%4.4X> %.*s",
+                          static_cast<int>(stamp_.year), static_cast<int>(stamp_.month),
+                          static_cast<int>(stamp_.day), static_cast<int>(stamp_.hour),
+                          static_cast<int>(stamp_.minute), static_cast<int>(stamp_.second),
+                          static_cast<int>(stamp_.millisecond), static_cast<unsigned>(stamp_.processId),
+                          static_cast<unsigned>(stamp_.threadId), static_cast<int>(length), message);
+    if (n < 0) {
+        line_[0] = 0;
+        return 0;
+    }
+    if (static_cast<std::size_t>(n) < kRoom) return static_cast<std::size_t>(n);
+    return cutCp932(line_, static_cast<std::size_t>(n), kRoom - 1);
+}
+
+void LogWriter::consoleLine(const char* format, int number) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, number);
+    platform_.consoleWrite(text);
+}
+
+void LogWriter::emitLocked(const char* message, std::size_t length) {
+    stamp_.now(platform_);
+    const std::size_t lineLength = buildLine(message, length);
+    fileNames(false);
+    if (destination_ != Console && hasCurrent_) {
+        makeDirectories(currentFile_);
+        if (destination_ == SizeRotated) rotateBySize(lineLength);
+        if (destination_ == DateRotated) rotateByDate();
+        appendWithRetries(lineLength);
+    }
+    if (destination_ == Console) {
+        line_[lineLength] = '\n';
+        line_[lineLength + 1] = 0;
+        platform_.consoleWrite(line_);
+    }
+}
+
+void LogWriter::rotateBySize(std::size_t lineLength) {
+    const std::uint32_t size = platform_.fileSize(currentFile_);
+    if (size == kAbsent) return;
+    if (static_cast<std::uint64_t>(size) + lineLength + 1 < rotation_) return;
+    int error = platform_.removeFile(previousFile_);
+    if (error != 0 && error != ENOENT) consoleLine("< Logfile delete error ! : errno = %d >\n", error);
+    error = platform_.renameFile(currentFile_, previousFile_);
+    if (error != 0) consoleLine("< Logfile rename error ! : errno = %d >\n", error);
+}
+
+void LogWriter::rotateByDate() {
+    LogStamp file;
+    file.ofFile(platform_, currentFile_);
+    if (rotation_ == Month) file.day = stamp_.day;
+    if (file.year == stamp_.year && file.month == stamp_.month && file.day == stamp_.day) return;
+    const int error = platform_.removeFile(currentFile_);
+    if (error != 0 && error != ENOENT) consoleLine("< Logfile delete error ! : errno = %d >\n", error);
+}
+
+void LogWriter::appendWithRetries(std::size_t lineLength) {
+    line_[lineLength] = '\r';
+    line_[lineLength + 1] = '\n';
+    line_[lineLength + 2] = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
+        if (error == 0) break;
+        consoleLine("< Logfile open error : errno = %d >", error);
+        if (attempt < kWaitedAttempts) {
+            platform_.consoleWrite(" Retry, Wait 1 second\n");
+            platform_.sleepMilliseconds(kRetryWaitMs);
+            continue;
+        }
+        // The line between the fixed texts is cut so that the button
+        // explanations at the end always show.
+        line_[lineLength] = 0;
+        std::size_t used = 0;
+        append(box_, kBoxBytes, used, kBoxHead);
+        const std::size_t room = kBoxBytes - 1 - used - (sizeof kBoxTail - 1);
+        const std::size_t shown = cutCp932(line_, lineLength, room);
+        std::memcpy(box_ + used, line_, shown);
+        used += shown;
+        box_[used] = 0;
+        append(box_, kBoxBytes, used, kBoxTail);
+        line_[lineLength] = '\r';
+
+        const LogPlatform::BoxAnswer answer = platform_.askYesNoCancel(box_, kBoxCaption);
+        if (answer == LogPlatform::BoxAnswer::No) {
+            platform_.consoleWrite(" Skip\n");
+            break;
+        }
+        // A box that cannot be shown counts as Cancel: asking again would
+        // fail again, and a process without a desktop would otherwise wait
+        // five seconds on every later line.
+        if (answer == LogPlatform::BoxAnswer::Cancel || answer == LogPlatform::BoxAnswer::Failed) {
+            platform_.consoleWrite(" Output mode change : CONSOLE\n");
+            destination_ = Console;
+            hasCurrent_ = false;
+            hasPrevious_ = false;
+            break;
+        }
+        platform_.consoleWrite(" Retry\n");
+    }
+}
+
+}  // namespace vorbix
