@@ -28,11 +28,16 @@ constexpr const char* kFixtureClass = "HanetokiFixtureWindow";
 constexpr std::uint32_t kFixtureCapacity = 4096;
 // Posted to the fixture: its thread sleeps lParam milliseconds.
 constexpr UINT kFixtureBusyMessage = WM_APP + 1;
+// Sent to the fixture: opens (wParam 1) or closes (0) the input method of
+// its window; the result is ImmGetOpenStatus afterwards. Only the window's
+// own process can do that.
+constexpr UINT kFixtureSetImeMessage = WM_APP + 2;
 
 struct KeyRecord {
     std::uint32_t message;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
     std::uint32_t wParam;
     std::uint32_t lParam;
+    std::uint32_t imeOpen;  // ImmGetOpenStatus of the window as the fixture saw it then
 };
 
 struct FixtureBlock {
@@ -351,6 +356,14 @@ inline std::string utf8ToAnsi(const std::string& text, UINT codePage = 932) {
     return out;
 }
 
+// Opens or closes the fixture's input method; true when it then reports that state.
+inline bool setFixtureInputMethod(HWND fixture, bool open) {
+    DWORD_PTR result = 2;
+    if (!SendMessageTimeoutA(fixture, kFixtureSetImeMessage, open ? 1 : 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        return false;
+    return result == (open ? 1u : 0u);
+}
+
 inline std::string windowText(HWND window) {
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
@@ -369,7 +382,8 @@ inline std::string describe(const KeyRecord& record) {
                        : record.message == WM_SYSKEYDOWN ? "sysdown"
                        : record.message == WM_SYSKEYUP   ? "sysup"
                                                          : "other";
-    return std::string(name) + " wParam=" + hex8(record.wParam) + " lParam=" + hex8(record.lParam);
+    return std::string(name) + " wParam=" + hex8(record.wParam) + " lParam=" + hex8(record.lParam) +
+           (record.imeOpen ? " (input method open)" : "");
 }
 
 inline std::string describe(const std::vector<KeyRecord>& records) {

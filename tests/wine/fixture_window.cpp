@@ -9,6 +9,8 @@
 // against a driver that died.
 #include <windows.h>
 
+#include <imm.h>
+
 #include <cstdlib>
 
 #include "WineHarness.h"
@@ -17,20 +19,28 @@ namespace {
 
 harness::FixtureBlock* block = nullptr;
 
-void record(UINT message, WPARAM wParam, LPARAM lParam) {
+bool inputMethodOpen(HWND window) {
+    HIMC context = ImmGetContext(window);
+    const bool open = ImmGetOpenStatus(context) != 0;
+    ImmReleaseContext(window, context);
+    return open;
+}
+
+void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LONG index = block->count;
     if (index >= static_cast<LONG>(harness::kFixtureCapacity)) {
         block->overflow = 1;
         return;
     }
-    block->records[index] = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)};
+    block->records[index] = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam),
+                             inputMethodOpen(window) ? 1u : 0u};
     // Publishes the record before the count that makes it visible.
     InterlockedIncrement(&block->count);
 }
 
 LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (harness::isKeyMessage(message)) {
-        record(message, wParam, lParam);
+        record(window, message, wParam, lParam);
         return 0;
     }
     switch (message) {
@@ -39,6 +49,12 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // messages of both kinds before any is fetched.
         Sleep(static_cast<DWORD>(lParam));
         return 0;
+    case harness::kFixtureSetImeMessage: {
+        HIMC context = ImmGetContext(window);
+        ImmSetOpenStatus(context, wParam != 0);
+        ImmReleaseContext(window, context);
+        return inputMethodOpen(window) ? 1 : 0;
+    }
     case WM_TIMER:
         DestroyWindow(window);
         return 0;
