@@ -72,6 +72,22 @@ const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFl
 }
 
 bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept {
+    // Normal use: trace and monitors off, and no input method to ask. A
+    // keystroke that is then passed on needs only the modifier and mode
+    // tracking; it takes no call at all. Everything else goes the full way,
+    // which repeats that tracking harmlessly (it is idempotent).
+    const SharedHookState& s = shared_;
+    const bool quiet = s.traceFlag != 1 && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&
+                       (s.GuestMode != OtherWindow || s.pravikonFlag != 1);
+    if (code >= 0 && quiet &&
+        (lParam == process_.lastPassedLParam || !s.scanMap.entryFor(lParam).matches(lParam))) {
+        trackModifiers(lParam);
+        if (s.GuestMode != OtherWindow) followGuestModeKeys(lParam);
+        process_.imemode = 0;
+        process_.lastPassedLParam = lParam;
+        return false;
+    }
+
     KeyCallState call;
     try {
         return keyProcSteps(code, wParam, lParam, call);
@@ -85,8 +101,7 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     }
 }
 
-bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
-                              KeyCallState& call) {
+bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, KeyCallState& call) {
     if (code < 0) {
         trace("*skipp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code),
               hex32(wParam), lParam);
@@ -94,18 +109,13 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
     }
 
     const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
-    const bool extended = ((lParam >> 24) & 1) != 0;
-    const bool released = (lParam >> 31) != 0;
-    trackModifiers(scanCode, extended, released);
+    trackModifiers(lParam);
 
-    char description[kDescriptionBytes] = {};
+    // Filled only in an other window in Pravikon mode; the IME monitor shows it.
+    char description[kDescriptionBytes];
+    description[0] = 0;
     if (shared_.GuestMode != OtherWindow) {
-        if (shared_.pravikonFlag == 1) {
-            if (scanCode == kAlphanumericKey)
-                shared_.GuestMode = GuestAlphanumeric;
-            else if (scanCode == kKanaKey)
-                shared_.GuestMode = shared_.L_Shift == 1 ? GuestKatakana : GuestHiragana;
-        }
+        followGuestModeKeys(lParam);
         process_.imemode = 0;
     } else if (shared_.pravikonFlag != 1) {
         process_.imemode = 0;
@@ -113,9 +123,11 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
         return true;
     }
 
-    traceKeystroke(code, wParam, lParam, call.atokPresent);
-    writeMonitors(code, wParam, lParam, description,
-                  modeText(shared_.GuestMode, shared_.pravikonFlag, process_.imemode));
+    // Both checked here: with trace and monitors off (normal use) a keystroke
+    // is a table look-up and little more.
+    if (shared_.traceFlag == 1) traceKeystroke(code, wParam, lParam, call.atokPresent);
+    if ((shared_.keystrokeMonitor | shared_.imeMonitor | shared_.modeMonitor) != 0)
+        writeMonitors(code, wParam, lParam, description, nullptr);
 
     bool handled = false;
     if (lParam != process_.lastPassedLParam && shared_.scanMap.entryFor(lParam).matches(lParam))
@@ -127,19 +139,31 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
     }
     if (handled) return true;
     process_.lastPassedLParam = lParam;
-    trace("*nextp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code), hex32(wParam),
-          lParam);
+    if (shared_.traceFlag == 1)
+        trace("*nextp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code), hex32(wParam),
+              lParam);
     return false;
 }
 
-void HookEngine::trackModifiers(int scanCode, bool extended, bool released) {
-    const std::uint8_t held = released ? 0 : 1;
+inline void HookEngine::trackModifiers(std::uint32_t lParam) {
+    const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
+    const bool extended = ((lParam >> 24) & 1) != 0;
+    const std::uint8_t held = (lParam >> 31) != 0 ? 0 : 1;  // a release clears, a press or repeat sets
     if (scanCode == kShiftLeft && !extended)
         shared_.L_Shift = held;
     else if (scanCode == kShiftRight && !extended)
         shared_.R_Shift = held;
     else if (scanCode == kCtrl)
         (extended ? shared_.R_Ctrl : shared_.L_Ctrl) = held;
+}
+
+inline void HookEngine::followGuestModeKeys(std::uint32_t lParam) {
+    if (shared_.pravikonFlag != 1) return;
+    const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
+    if (scanCode == kAlphanumericKey)
+        shared_.GuestMode = GuestAlphanumeric;
+    else if (scanCode == kKanaKey)
+        shared_.GuestMode = shared_.L_Shift == 1 ? GuestKatakana : GuestHiragana;
 }
 
 bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
@@ -200,7 +224,6 @@ bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::ui
 }
 
 void HookEngine::traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, bool atok) {
-    if (shared_.traceFlag != 1) return;
     static constexpr char kModeLetters[] = "aHhKk";
     const std::int32_t mode = process_.imemode;
     char prefix[8] = {
@@ -219,6 +242,8 @@ void HookEngine::traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::u
 
 void HookEngine::writeMonitors(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
                                const char* description, const char* mode) {
+    // nullptr: the mode text of the current state, as step 7 of a keystroke shows it.
+    if (mode == nullptr) mode = modeText(shared_.GuestMode, shared_.pravikonFlag, process_.imemode);
     // Read once: SetScanOutput may change them while this runs.
     const WindowHandle keystroke = shared_.keystrokeMonitor;
     const WindowHandle ime = shared_.imeMonitor;

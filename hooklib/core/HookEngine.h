@@ -45,7 +45,9 @@ public:
 
 private:
     bool keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, KeyCallState& call);
-    void trackModifiers(int scanCode, bool extended, bool released);
+    void trackModifiers(std::uint32_t lParam);
+    // The guest window's mode keys (Pravikon only).
+    void followGuestModeKeys(std::uint32_t lParam);
     // The other window in Pravikon mode: reads the input method, may apply a
     // mode-key rule (then returns true: swallow) and computes imemode.
     bool otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,

@@ -12,11 +12,6 @@ bool ScanMapColumn::hasGuestKeys() const { return anyKey(guestKeys, 3); }
 bool ScanMapColumn::hasPravikonGuest() const { return anyKey(pravikonGuest, 3); }
 bool ScanMapColumn::hasPravikonChars() const { return anyKey(pravikonChars, 4); }
 
-bool ScanMapEntry::matches(std::uint32_t lParam) const {
-    return defined == 1 &&
-           (static_cast<std::uint32_t>(flagMask) & (lParam >> 28)) == static_cast<std::uint32_t>(flagValue);
-}
-
 int ScanMap::selectColumn(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl) {
     int column = 1;
     if (lShift == 1) column = 2;

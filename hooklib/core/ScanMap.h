@@ -28,7 +28,11 @@ struct ScanMapEntry {
     std::int32_t reserved[7];
     ScanMapColumn columns[5];  // no modifier, L_Shift, L_Ctrl, R_Shift, R_Ctrl
 
-    bool matches(std::uint32_t lParam) const;
+    // Inline: it runs for every keystroke of the hooked thread.
+    bool matches(std::uint32_t lParam) const {
+        return defined == 1 &&
+               (static_cast<std::uint32_t>(flagMask) & (lParam >> 28)) == static_cast<std::uint32_t>(flagValue);
+    }
     // column 1..5
     const ScanMapColumn& column(int number) const { return columns[number - 1]; }
 };

@@ -1,0 +1,145 @@
+// Nanoseconds per keystroke through the hook procedure's logic with a seam
+// that does nothing, beside a bare table look-up measured in the same run.
+// Goals: a passed-on keystroke costs at most 1.5 times the look-up, and no
+// keystroke allocates.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "HookEngine.h"
+#include "NullHookPlatform.h"
+#include "SharedHookState.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Every allocation of this program is counted; the loops below read the
+// count before and after the keystrokes. All out of line: inlined, GCC would
+// pair the malloc inside with a delete and report a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vorbix {
+namespace {
+
+// Keystrokes cycled through, so that the branch predictor sees some variety.
+constexpr std::uint32_t kStrokes[8] = {0x001e0001, 0xc01e0001, 0x00300001, 0xc0300001,
+                                       0x00200001, 0xc0200001, 0x00120001, 0xc0120001};
+
+struct Rig {
+    NullHookPlatform platform;
+    std::unique_ptr<SharedHookState> shared{new SharedHookState()};
+    HookProcessState process;
+    HookEngine engine{*shared, process, platform};
+
+    Rig() {
+        shared->targetWindow = 0x42;
+        shared->GuestMode = GuestHiragana;
+        // Entry 0x10 (Q) rewrites to k0 tapped, then k1 held around k2.
+        ScanMapEntry& q = shared->scanMap.entries[0x10];
+        q.defined = 1;
+        for (ScanMapColumn& c : q.columns) {
+            for (auto& v : c.guestKeys) v = -1;
+            for (auto& v : c.pravikonGuest) v = -1;
+            for (auto& v : c.pravikonChars) v = -1;
+        }
+        q.columns[0].guestKeys[0] = 0x030;
+        q.columns[0].guestKeys[1] = 0x02a;
+        q.columns[0].guestKeys[2] = 0x01e;
+    }
+};
+
+// What any hook must do at least: find the entry and test it.
+__attribute__((noinline)) bool lookupOnly(const ScanMap& map, std::uint32_t lParam) {
+    return map.entryFor(lParam).matches(lParam);
+}
+
+void finish(benchmark::State& state, long before) {
+    state.counters["allocs"] = static_cast<double>(allocations.load() - before);
+}
+
+void BM_TableLookupBaseline(benchmark::State& state) {
+    Rig rig;
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(lookupOnly(rig.shared->scanMap, kStrokes[i++ & 7]));
+    finish(state, before);
+}
+
+void BM_PassThroughKeystroke(benchmark::State& state) {
+    Rig rig;
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(rig.engine.keyProc(0, 0x41, kStrokes[i++ & 7]));
+    finish(state, before);
+}
+
+void BM_ThreeKeyRewrite(benchmark::State& state) {
+    Rig rig;
+    const long before = allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(rig.engine.keyProc(0, 0x51, 0x00100001));
+    finish(state, before);
+    if (rig.platform.posts != 6 * static_cast<unsigned long>(state.iterations())) state.SkipWithError("the rewrite did not post six keys");
+}
+
+BENCHMARK(BM_TableLookupBaseline);
+BENCHMARK(BM_PassThroughKeystroke);
+BENCHMARK(BM_ThreeKeyRewrite);
+
+// Prints the usual table, then the goals as ratios against the baseline.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Run> runs;
+    void ReportRuns(const std::vector<Run>& report) override {
+        ConsoleReporter::ReportRuns(report);
+        for (const Run& run : report) runs[run.benchmark_name()] = run;
+    }
+};
+
+}  // namespace
+}  // namespace vorbix
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    vorbix::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& runs = reporter.runs;
+    auto ns = [&](const char* name) {
+        auto it = runs.find(name);
+        return it == runs.end() ? 0.0 : it->second.GetAdjustedRealTime();
+    };
+    auto allocs = [&](const char* name) {
+        auto it = runs.find(name);
+        if (it == runs.end()) return -1.0;
+        auto c = it->second.counters.find("allocs");
+        return c == it->second.counters.end() ? -1.0 : static_cast<double>(c->second);
+    };
+    const double base = ns("BM_TableLookupBaseline");
+    if (base <= 0) return 0;  // filtered out: nothing to compare
+    const double pass = ns("BM_PassThroughKeystroke");
+    const double rewrite = ns("BM_ThreeKeyRewrite");
+    std::printf("\nbaseline (table look-up)    %8.2f ns\n", base);
+    std::printf("pass-through keystroke      %8.2f ns  = %5.2f x baseline (goal <= 1.50) %s\n", pass, pass / base,
+                pass / base <= 1.5 ? "met" : "MISSED");
+    std::printf("three-key rewrite           %8.2f ns  = %5.2f x baseline\n", rewrite, rewrite / base);
+    std::printf("allocations in the loops: pass-through %.0f, rewrite %.0f (goal 0)\n", allocs("BM_PassThroughKeystroke"),
+                allocs("BM_ThreeKeyRewrite"));
+    return 0;
+}

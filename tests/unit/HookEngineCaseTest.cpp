@@ -1,0 +1,96 @@
+// The shared keystroke scenarios (tests/cases/KeyCases.h) through the engine
+// and the recording fake: each row on its own, and all rows one after another
+// in one process as the Wine harness replays them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "HookEngineRig.h"
+#include "KeyCases.h"
+
+namespace vorbix {
+namespace {
+
+using cases::KeyCase;
+
+std::vector<std::string> expectedPosts(const KeyCase& row) {
+    std::vector<std::string> out;
+    for (int i = 0; i < cases::postedCount(row); ++i) {
+        const cases::Posted& p = row.posted[i];
+        out.push_back(std::string(p.message == cases::kKeyDown ? "post KEYDOWN " : "post KEYUP ") +
+                      FakeHookPlatform::hex(p.lParam, 8));
+    }
+    return out;
+}
+
+void start(HookEngineRig& rig, const KeyCase& row) {
+    rig.define(row);
+    rig.shared.pravikonFlag = row.pravikonFlag;
+    rig.shared.GuestMode = row.startMode;
+}
+
+void runScript(HookEngineRig& rig, const KeyCase& row) {
+    for (int i = 0; i < cases::keystrokeCount(row); ++i) {
+        const cases::Keystroke& k = row.script[i];
+        char step[48];
+        std::snprintf(step, sizeof step, "keystroke %d, lParam 0x%08x", i, k.lParam);
+        SCOPED_TRACE(step);
+        EXPECT_EQ(rig.key(k.lParam), k.result == cases::Result::Swallow);
+    }
+}
+
+void checkOutcome(const HookEngineRig& rig, const KeyCase& row, const std::vector<std::string>& posts) {
+    EXPECT_EQ(posts, expectedPosts(row));
+    EXPECT_EQ(rig.shared.GuestMode, row.endMode);
+    // Rows release what they press, so that a replay leaves no modifier held.
+    EXPECT_EQ(rig.shared.L_Shift + rig.shared.L_Ctrl + rig.shared.R_Shift + rig.shared.R_Ctrl, 0);
+}
+
+TEST(KeyCases, EachRowOnItsOwn) {
+    for (const KeyCase& row : cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        HookEngineRig rig;
+        start(rig, row);
+        runScript(rig, row);
+        checkOutcome(rig, row, rig.fake.postEvents());
+        for (const auto& p : rig.fake.posted) {
+            EXPECT_EQ(p.window, HookEngineRig::kTarget);
+            EXPECT_EQ(p.wParam, 0u);
+        }
+    }
+}
+
+TEST(KeyCases, AllRowsInOneProcessWithTheSeparatorBetween) {
+    HookEngineRig rig;
+    for (const KeyCase& row : cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        start(rig, row);
+        EXPECT_FALSE(rig.key(cases::down(cases::kSeparatorScan)));
+        EXPECT_FALSE(rig.key(cases::up(cases::kSeparatorScan)));
+        const std::size_t before = rig.fake.postEvents().size();
+        runScript(rig, row);
+        const std::vector<std::string> all = rig.fake.postEvents();
+        checkOutcome(rig, row, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+    }
+}
+
+// The separator only works if no row touches it, and scripts must hold only
+// keystrokes a keyboard produces.
+TEST(KeyCases, RowsAreReplayable) {
+    for (const KeyCase& row : cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        for (int i = 0; i < cases::defCount(row); ++i) EXPECT_NE(row.defs[i].scanCode, static_cast<int>(cases::kSeparatorScan));
+        ASSERT_GT(cases::keystrokeCount(row), 0);
+        for (int i = 0; i < cases::keystrokeCount(row); ++i) {
+            const std::uint32_t lParam = row.script[i].lParam;
+            EXPECT_NE((lParam >> 16) & 0xFF, cases::kSeparatorScan);
+            const std::uint32_t flags = lParam & 0xFE00FFFFu;
+            EXPECT_TRUE(flags == 0x00000001u || flags == 0x40000001u || flags == 0xC0000001u) << std::hex << lParam;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorbix
