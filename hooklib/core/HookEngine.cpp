@@ -319,13 +319,12 @@ bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallStat
     const std::int32_t mode = process_.imemode;
     // Only the four input-method modes have a character code; any other value
     // (it cannot come from the computation) selects none.
-    if (mode < 1 || mode > 4) return false;
-    const std::int32_t code = column.pravikonChars[mode - 1];
-    const unsigned char low = static_cast<unsigned char>(code & 0xFF);
-    const unsigned char high = static_cast<unsigned char>((code >> 8) & 0xFF);
+    const std::int32_t code = column.charsFor(mode);
+    const unsigned char low = firstByte(code);
+    const unsigned char high = secondByte(code);
 
     if (mode == 1 || mode == 3) {
-        if (code == kNoKey) return false;
+        if (code == kNoCharacter) return false;
         if (call.atokPresent) {
             const std::uint16_t unit = platform_.toWideUnit(low, high);
             platform_.immSetCompositionW(call.context, unit);
@@ -342,7 +341,7 @@ bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallStat
     bool handled = false;
     const unsigned char halves[2] = {low, high};
     for (unsigned char byte : halves) {
-        if (byte == 0xFF) continue;
+        if (isNoByte(byte)) continue;
         const char reading[1] = {static_cast<char>(byte)};
         platform_.immSetReadingA(call.context, reading, 1);
         trace(call.atokPresent ? "*atset* code=0x%2.2x" : "*imset* code=0x%2.2x", static_cast<unsigned>(byte));

@@ -3,6 +3,7 @@
 // so its layout is fixed to the byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorbix {
@@ -19,6 +20,12 @@ struct ScanMapColumn {
     bool hasGuestKeys() const;
     bool hasPravikonGuest() const;
     bool hasPravikonChars() const;
+
+    // The character code for an input-method mode: pravikonChars[imemode - 1],
+    // the integer at index 5 + imemode. A mode outside 1..4 has none (-1).
+    std::int32_t charsFor(std::int32_t imemode) const {
+        return imemode >= 1 && imemode <= 4 ? pravikonChars[imemode - 1] : -1;
+    }
 };
 
 struct ScanMapEntry {
@@ -47,6 +54,11 @@ struct ScanMap {
 };
 
 static_assert(sizeof(ScanMapColumn) == 40, "a column is ten integers");
+static_assert(offsetof(ScanMapColumn, pravikonGuest) == 3 * 4 && offsetof(ScanMapColumn, pravikonChars) == 6 * 4,
+              "column fields at indexes 0, 3 and 6");
+static_assert(offsetof(ScanMapEntry, flagMask) == 1 * 4 && offsetof(ScanMapEntry, flagValue) == 2 * 4 &&
+                  offsetof(ScanMapEntry, columns) == 10 * 4,
+              "entry header at indexes 0 to 2, reserved 3 to 9, column c at 10 * c");
 static_assert(sizeof(ScanMapEntry) == 240, "an entry is 60 integers");
 static_assert(sizeof(ScanMap) == 61440, "the table is 256 entries");
 
@@ -56,5 +68,14 @@ constexpr std::uint32_t keyCodeToLParam(std::int32_t keyCode) {
 }
 // A key code is posted only when it is neither -1 nor 0.
 constexpr bool isUsableKey(std::int32_t keyCode) { return keyCode != kNoKey && keyCode != 0; }
+
+// Character codes hold CP932 bytes: the first in bits 0-7, the second in bits
+// 8-15 (a lead byte first, its trail byte second; one single-byte character
+// with 0xFF as the second). -1 is none.
+constexpr std::int32_t kNoCharacter = -1;
+constexpr unsigned char firstByte(std::int32_t code) { return static_cast<unsigned char>(code & 0xFF); }
+constexpr unsigned char secondByte(std::int32_t code) { return static_cast<unsigned char>((code >> 8) & 0xFF); }
+// In the half-width modes each half is used alone and 0xFF is no byte.
+constexpr bool isNoByte(unsigned char half) { return half == 0xFF; }
 
 }  // namespace vorbix
