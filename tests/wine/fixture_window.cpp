@@ -2,7 +2,11 @@
 // every key message it receives, in order, into a named shared block (see
 // WineHarness.h). It stands in for the hooked emulator window.
 //
-//   fixture_window.exe [lifetime-seconds]
+//   fixture_window.exe [lifetime-seconds] [peek]
+//
+// With "peek" it looks at each message with PeekMessage(PM_NOREMOVE) before
+// it takes it, as many programs do: the hook then sees every keystroke twice,
+// first with HC_NOREMOVE, then with HC_ACTION.
 //
 // It ends when its window is closed (WM_CLOSE from the driver), so that the
 // library's process detach runs in it, or after its lifetime as a guard
@@ -12,6 +16,7 @@
 #include <imm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "WineHarness.h"
 
@@ -70,6 +75,7 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const long lifetime = commandLine && *commandLine ? std::strtol(commandLine, nullptr, 10) : 0;
+    const bool peekFirst = commandLine && std::strstr(commandLine, "peek") != nullptr;
 
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof(harness::FixtureBlock),
@@ -98,7 +104,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     // No TranslateMessage: only the key messages themselves are of interest.
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    for (;;) {
+        if (peekFirst && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
+        DispatchMessageA(&msg);
+    }
 
     UnmapViewOfFile(block);
     CloseHandle(mapping);

@@ -14,9 +14,9 @@ struct Fixture {
     harness::ChildProcess process;
     harness::FixtureView view;
 
-    bool start() {
+    bool start(const std::string& options = "") {
         const std::string exe = harness::moduleDirectory() + "\\fixture_window.exe";
-        if (!process.start(exe, "60", "")) return false;
+        if (!process.start(exe, "60 " + options, "")) return false;
         return harness::waitUntil([&] { return view.open(process.id()) && view.ready(); }, kStartTimeoutMs);
     }
     void stop() {
@@ -31,11 +31,7 @@ struct TypedKeyRow {
     std::uint32_t pressLParam;
 };
 
-TEST(Harness, FixtureReceivesTypedKeysWithTheirScanCodes) {
-    Fixture fixture;
-    ASSERT_TRUE(fixture.start());
-    ASSERT_TRUE(harness::bringToFront(fixture.view.window(), fixture.view.threadId(), kStartTimeoutMs));
-
+void typeEachKey(Fixture& fixture) {
     const TypedKeyRow rows[] = {
         {"A", 0x01E, 0x001e0001},
         {"left Shift", 0x02A, 0x002a0001},
@@ -61,13 +57,23 @@ TEST(Harness, FixtureReceivesTypedKeysWithTheirScanCodes) {
         EXPECT_EQ(got[1].lParam, row.pressLParam | 0xC0000000u) << harness::describe(got);
         EXPECT_EQ(got[1].wParam, got[0].wParam) << harness::describe(got);
     }
-    fixture.stop();
-    EXPECT_FALSE(fixture.process.running());
-    EXPECT_EQ(fixture.process.exitCode(), 0u);
 }
 
-// The hook tests rely on this order: what the hook posts while one typed key
-// is fetched reaches the window before the next typed key.
+// Both ways of taking messages (GetMessage alone, or PeekMessage without
+// removing first) see every typed key once.
+TEST(Harness, FixtureReceivesTypedKeysWithTheirScanCodes) {
+    for (const char* options : {"", "peek"}) {
+        SCOPED_TRACE(std::string("fixture options: ") + options);
+        Fixture fixture;
+        ASSERT_TRUE(fixture.start(options));
+        ASSERT_TRUE(harness::bringToFront(fixture.view.window(), fixture.view.threadId(), kStartTimeoutMs));
+        ASSERT_NO_FATAL_FAILURE(typeEachKey(fixture));
+        fixture.stop();
+        EXPECT_FALSE(fixture.process.running());
+        EXPECT_EQ(fixture.process.exitCode(), 0u);
+    }
+}
+
 // A second press of a key that is still down is a repeat: previous-state bit.
 TEST(Harness, SecondPressIsTypedAsARepeat) {
     Fixture fixture;
