@@ -1,8 +1,145 @@
-// Vorbix.dll: library entry and exports.
+// Vorbix.dll: library entry, the shared block and the exports. Everything
+// here forwards to the core (Lifecycle, HookEngine) with the real seam and
+// keeps every exception inside the library.
 #include "Vorbix.h"
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#include <clocale>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "HookEngine.h"
+#include "Lifecycle.h"
+#include "SharedHookState.h"
+#include "Win32Platform.h"
+
+namespace {
+
+// The one block that every process mapping the library shares. Initialised,
+// so that it lands in .SH_DATA as data and not in .bss.
+__attribute__((section(".SH_DATA"), shared)) vorbix::SharedHookState gShared = {};
+
+// This process's own state, from attach to detach.
+vorbix::HookProcessState gProcess;
+std::optional<Win32Platform> gPlatform;
+std::optional<vorbix::Lifecycle> gLibrary;
+
+vorbix::Lifecycle* library() { return gLibrary && gLibrary->attached() ? &*gLibrary : nullptr; }
+
+BOOL attachProcess(HINSTANCE instance) {
+    gPlatform.emplace(&GST_KeyProc);
+    gLibrary.emplace(gShared, gProcess, *gPlatform);
+    return gLibrary->attach(reinterpret_cast<vorbix::ModuleHandle>(instance),
+                            reinterpret_cast<std::uintptr_t>(&GST_KeyProc))
+               ? TRUE
+               : FALSE;
+}
+
+void detachProcess() {
+    if (gLibrary) gLibrary->detach();
+    gLibrary.reset();
+    gPlatform.reset();
+}
+
+}  // namespace
+
+static_assert(sizeof(vorbix::SharedHookState) == 61748, "tests/wine/dll.cmake checks .SH_DATA for this size");
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    try {
+        if (reason == DLL_PROCESS_ATTACH) return attachProcess(instance);
+        if (reason == DLL_PROCESS_DETACH) detachProcess();
+        // Thread attach and detach: nothing to do.
+    } catch (...) {
+    }
+    return TRUE;
+}
 
 extern "C" LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam) {
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+    // No allocation and no exception here: this runs for every keystroke
+    // inside the hooked program. keyProc is noexcept.
+    if (library() != nullptr) {
+        vorbix::HookEngine engine(gShared, gProcess, *gPlatform);
+        if (engine.keyProc(code, static_cast<std::uintptr_t>(wParam), static_cast<std::uint32_t>(lParam))) return 1;
+    }
+    return CallNextHookEx(reinterpret_cast<HHOOK>(gShared.hookHandle), code, wParam, lParam);
+}
+
+extern "C" void GST_HOOK(HWND window, int mode) {
+    try {
+        if (library() == nullptr) return;
+        vorbix::HookEngine(gShared, gProcess, *gPlatform).install(reinterpret_cast<vorbix::WindowHandle>(window), mode);
+    } catch (...) {
+    }
+}
+
+extern "C" int GST_UNHOOK() {
+    try {
+        if (library() == nullptr) return gShared.GuestMode;
+        return vorbix::HookEngine(gShared, gProcess, *gPlatform).uninstall();
+    } catch (...) {
+        return gShared.GuestMode;
+    }
+}
+
+CVorbix::CVorbix() {
+    // The library's log stamps are local time in Japan, whatever the machine's zone.
+    std::setlocale(LC_ALL, "Japanese");
+    _putenv("TZ=JST-9");
+    _tzset();
+}
+
+CVorbix::~CVorbix() = default;
+
+CVorbix& CVorbix::operator=(const CVorbix&) { return *this; }
+
+int CVorbix::GetDllVersion() { return vorbix::Lifecycle::kDllVersion; }
+
+int CVorbix::GetReferenceCount() {
+    vorbix::Lifecycle* lib = library();
+    return lib != nullptr ? lib->referenceCount() : gShared.referenceCount;
+}
+
+void CVorbix::LogOutputLevel(int level) {
+    if (vorbix::Lifecycle* lib = library()) lib->logOutputLevel(level);
+}
+
+void CVorbix::LogPrintf(int level, const char* format, ...) {
+    vorbix::Lifecycle* lib = library();
+    if (lib == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    lib->logPrintfV(level, format, args);
+    va_end(args);
+}
+
+std::string CVorbix::GetLogName() {
+    try {
+        char name[vorbix::LogWriter::kNameBytes] = {};
+        if (vorbix::Lifecycle* lib = library()) lib->logName(name, sizeof name);
+        return std::string(name);
+    } catch (...) {
+        return std::string();
+    }
+}
+
+void CVorbix::SetScanMap(const int* table) {
+    if (vorbix::Lifecycle* lib = library()) lib->setScanMap(table);
+}
+
+void CVorbix::KeyTrace(bool on) {
+    if (vorbix::Lifecycle* lib = library()) lib->keyTrace(on);
+}
+
+void CVorbix::Pravikon(bool on) {
+    if (vorbix::Lifecycle* lib = library()) lib->pravikon(on);
+}
+
+void CVorbix::SetScanOutput(HWND keystrokeMonitor, HWND modeMonitor, HWND imeMonitor) {
+    if (vorbix::Lifecycle* lib = library())
+        lib->setScanOutput(reinterpret_cast<vorbix::WindowHandle>(keystrokeMonitor),
+                           reinterpret_cast<vorbix::WindowHandle>(modeMonitor),
+                           reinterpret_cast<vorbix::WindowHandle>(imeMonitor));
 }

@@ -27,7 +27,8 @@ public:
     void LogOutputLevel(int level);
     void LogPrintf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // The caller's own copy of the name of the file this process logs to;
-    // empty while it logs to the console.
+    // empty while it logs to the console. Both sides link the same compiler's
+    // runtime and share msvcrt's heap, so the string may cross the boundary.
     std::string GetLogName();
     void SetScanMap(const int* table);  // 15360 integers, copied whole
     void KeyTrace(bool on);
@@ -36,7 +37,11 @@ public:
 };
 
 extern "C" {
+// Plain C calls, so their names are exported undecorated.
 VORBIX_API void GST_HOOK(HWND window, int mode);
 VORBIX_API int GST_UNHOOK();
-VORBIX_API LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam);
+// The hook procedure. Exported by Vorbix.def only, which gives it the
+// undecorated name alone; a dllexport here would add "GST_KeyProc@12".
+// Programs take its address with GetProcAddress rather than calling it.
+LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam);
 }

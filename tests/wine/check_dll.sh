@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built DLL's headers: PE32 (i386), imports only system DLLs,
-# exports the given names undecorated, and optionally a shared section.
-#   check_dll.sh file.dll [--shared-section NAME MINBYTES] [--export NAME]...
+# exports the given names exactly, exports none of the --no-export names, and
+# optionally has a shared section of at least MINBYTES.
+#   check_dll.sh file.dll [--shared-section NAME MINBYTES] [--export NAME]... [--no-export NAME]...
 set -euo pipefail
 dll=$1; shift
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
@@ -22,6 +23,9 @@ while [ $# -gt 0 ]; do
   case $1 in
     --export)
       grep -qx -- "$2" <<<"$exports" || { echo "missing export: $2"; fail=1; }
+      shift 2 ;;
+    --no-export)
+      if grep -qx -- "$2" <<<"$exports"; then echo "unexpected export: $2"; fail=1; fi
       shift 2 ;;
     --shared-section)
       line=$("$objdump" -h "$dll" | grep -A1 -E "^[[:space:]]*[0-9]+ $2[[:space:]]" || true)

@@ -1,0 +1,70 @@
+// GST_HOOK and GST_UNHOOK: putting the keyboard hook on a window's thread and
+// taking it off, with the guest input mode handed in and handed back.
+#include "HookEngine.h"
+
+namespace vorbix {
+
+namespace {
+constexpr int kKanaKey = 0x70;       // the katakana/hiragana key
+constexpr int kHiraganaColumn = 1;   // its unmodified column switches the guest to hiragana
+}  // namespace
+
+void HookEngine::install(WindowHandle window, std::int32_t mode) {
+    shared_.targetWindow = window;
+    shared_.GuestMode = mode;
+    std::uint32_t processId = 0;
+    const std::uint32_t threadId = platform_.windowThreadProcessId(window, processId);
+    // Read before any log line: writing the log changes the last error.
+    const std::uint32_t lookupError = threadId == 0 ? platform_.lastError() : 0;
+    shared_.targetThreadId = threadId;
+    shared_.targetProcessId = processId;
+    log("[VorbixDll]: PROCESS-ID = 0x%8.8x, THREAD-ID = 0x%8.8x", static_cast<unsigned>(processId),
+        static_cast<unsigned>(threadId));
+
+    if (threadId == 0) {
+        // The window vanished before the call. Thread id 0 would hook every
+        // thread of the desktop, so nothing is installed: this counts as a
+        // failed installation.
+        shared_.hookHandle = 0;
+        log("%s(%d)", "[VorbixDll]: KEY HOOK ERROR - NO WINDOW THREAD", static_cast<int>(lookupError));
+    } else {
+        const HookHandle hook = platform_.setKeyboardHook(process_.module, threadId);
+        const std::uint32_t hookError = hook == 0 ? platform_.lastError() : 0;
+        shared_.hookHandle = hook;
+        if (hook == 0)
+            log("%s(%d)", "[VorbixDll]: KEY HOOK ERROR", static_cast<int>(hookError));
+        else
+            log("%s(ADDR=0x%8.8x)", "[VorbixDll]: KEY HOOK SUCCEED ", static_cast<unsigned>(hook));
+    }
+
+    // In Pravikon mode a guest window always starts in hiragana.
+    if (shared_.GuestMode != OtherWindow && shared_.pravikonFlag == 1) {
+        shared_.GuestMode = GuestHiragana;
+        log("%s", "[VorbixDll]: GST - SET HIRAGANA MODE");
+        postColumnKeys(kKanaKey, kHiraganaColumn);
+    }
+    // A modifier held when the focus left the previous window is not held here.
+    shared_.L_Shift = 0;
+    shared_.L_Ctrl = 0;
+    shared_.R_Shift = 0;
+    shared_.R_Ctrl = 0;
+}
+
+std::int32_t HookEngine::uninstall() {
+    if (platform_.unhookKeyboard(shared_.hookHandle)) {
+        log("%s", "[VorbixDll]: KEY UNHOOK SUCCEED");
+    } else {
+        const std::uint32_t error = platform_.lastError();
+        log("%s(%d)", "[VorbixDll]: KEY UNHOOK ERROR - ", static_cast<int>(error));
+    }
+    const std::int32_t mode = shared_.GuestMode;
+    switch (mode) {
+        case GuestAlphanumeric: log("%s", "[VorbixDll]: GST - SAVE ALPHANUMERIC MODE"); break;
+        case GuestHiragana: log("%s", "[VorbixDll]: GST - SAVE HIRAGANA MODE"); break;
+        case GuestKatakana: log("%s", "[VorbixDll]: GST - SAVE KATAKANA MODE"); break;
+        default: break;
+    }
+    return mode;
+}
+
+}  // namespace vorbix

@@ -1,0 +1,183 @@
+#include "Lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vorbix {
+
+namespace {
+
+constexpr char kStars[] = "********************************************************************************";
+constexpr char kStartTitle[] = "*  S T A R T                                                                   *";
+constexpr char kStopTitle[] = "*  S T O P                                                                     *";
+static_assert(sizeof kStars == 81 && sizeof kStartTitle == 81 && sizeof kStopTitle == 81,
+              "banner lines are 80 characters");
+
+[[noreturn]] void raiseOutOfMemory() { throw OutOfMemory(); }
+
+}  // namespace
+
+void installOutOfMemoryHandler() { std::set_new_handler(raiseOutOfMemory); }
+
+bool ExtensionModule::initialize(ModuleHandle module) {
+    module_ = module;
+    return module_ != 0;
+}
+
+void ExtensionModule::terminate() { module_ = 0; }
+
+void buildLogDirectory(const char* executablePath, char* out, std::size_t size) {
+    if (size == 0) return;
+    const char* path = executablePath != nullptr ? executablePath : "";
+    const char* slash = std::strrchr(path, '\\');
+    const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) : std::strlen(path);
+    // snprintf cuts an overlong directory instead of writing past `out`.
+    std::snprintf(out, size, "%.*s\\log", static_cast<int>(keep), path);
+}
+
+Lifecycle::~Lifecycle() {
+    // Without a detach (a test that stops half-way) the writer goes with this
+    // object; the process state must not keep pointing at it.
+    if (process_.log == log()) process_.log = nullptr;
+}
+
+bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexcept {
+    if (attached()) return true;  // the loader attaches a process once; a repeat changes nothing
+    try {
+        installOutOfMemoryHandler();
+        if (!extension_.initialize(module)) return false;
+
+        const std::int32_t count = __atomic_add_fetch(&shared_.referenceCount, 1, __ATOMIC_SEQ_CST);
+        counted_ = true;
+        // Decided on this process's own increment: another process may attach
+        // or detach at the same moment.
+        const bool first = count - 1 <= 0;
+        if (first) firstProcessSetup();
+
+        process_.module = module;
+        log_.emplace(platform_);
+        log_->configure(DateRotated, shared_.logDirectory, DayOfWeek);
+        process_.log = &*log_;
+
+        if (first) {
+            writeBanner(kStartTitle);
+            log_->write(1, "%s", "[VorbixDll]: START");
+        }
+        log_->write(1, "%s%d", "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = ", static_cast<int>(count));
+        log_->setLevel(1);
+        log_->write(1, "%s%d", "[VorbixDll]: LOG OUTPUT LEVEL = ", 1);
+        log_->write(1, "%s0x%8.8x", "[VorbixDll]: DLL KEYPROC ADDR = ", static_cast<unsigned>(keyProcAddress));
+
+        platform_.bindAtok(process_.atok);
+        AtokBinding& atok = process_.atok;
+        if (atok.module != 0 && atok.setInputModeEx == nullptr && atok.getKanjiOn == nullptr &&
+            atok.setKanjiOn == nullptr) {
+            // A library of that name with none of the entry points is not ATOK.
+            platform_.freeAtok(atok);
+            atok = AtokBinding{};
+        }
+        log_->write(1, "%s",
+                    process_.atok.module != 0 ? "[VorbixDll]: ATOLLIB.DLL LOADED" : "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
+    } catch (...) {
+        // The process keeps the library with what was set up so far; only a
+        // failed registration may refuse the attach.
+    }
+    return true;
+}
+
+void Lifecycle::firstProcessSetup() {
+    char path[sizeof shared_.logDirectory] = {};
+    platform_.executablePath(path, sizeof path);
+    path[sizeof path - 1] = 0;
+    buildLogDirectory(path, shared_.logDirectory, sizeof shared_.logDirectory);
+    for (ScanMapEntry& entry : shared_.scanMap.entries) entry.defined = 0;
+}
+
+void Lifecycle::writeBanner(const char* title) {
+    log_->write(1, "%s", kStars);
+    log_->write(1, "%s", title);
+    log_->write(1, "%s", kStars);
+}
+
+void Lifecycle::detach() noexcept {
+    if (!attached()) return;
+    try {
+        if (process_.atok.module != 0) {
+            try {
+                platform_.freeAtok(process_.atok);
+            } catch (...) {
+                // The count below must still go down.
+            }
+            process_.atok = AtokBinding{};
+            if (log_) log_->write(1, "%s", "[VorbixDll]: ATOLLIB.DLL UNLOADED");
+        }
+        if (counted_) {
+            counted_ = false;
+            const std::int32_t count = __atomic_sub_fetch(&shared_.referenceCount, 1, __ATOMIC_SEQ_CST);
+            if (log_) {
+                log_->write(1, "%s%d", "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = ", static_cast<int>(count));
+                if (count <= 0) {
+                    log_->write(1, "%s", "[VorbixDll]: STOP");
+                    writeBanner(kStopTitle);
+                    for (int i = 0; i < 3; ++i) log_->write(1, "%s", "");
+                }
+            }
+        }
+    } catch (...) {
+        // Nothing may leave the library entry; the rest of the detach still runs.
+    }
+    process_.log = nullptr;
+    log_.reset();
+    process_.module = 0;
+    extension_.terminate();
+}
+
+std::int32_t Lifecycle::referenceCount() const { return __atomic_load_n(&shared_.referenceCount, __ATOMIC_SEQ_CST); }
+
+void Lifecycle::logOutputLevel(std::int32_t level) noexcept {
+    if (!log_) return;
+    try {
+        // Written under the level in force before the change.
+        log_->write(1, "%s%d", "[VorbixDll]: LOG OUTPUT LEVEL = ", static_cast<int>(level));
+        log_->setLevel(level);
+    } catch (...) {
+    }
+}
+
+void Lifecycle::logPrintfV(std::int32_t level, const char* format, va_list args) noexcept {
+    if (!log_) return;
+    try {
+        log_->logPrintfV(level, format, args);
+    } catch (...) {
+    }
+}
+
+void Lifecycle::logName(char* out, std::size_t size) noexcept {
+    if (out == nullptr || size == 0) return;
+    out[0] = 0;
+    if (!log_) return;
+    try {
+        log_->logName(out, size);
+        out[size - 1] = 0;
+    } catch (...) {
+        out[0] = 0;
+    }
+}
+
+void Lifecycle::setScanMap(const std::int32_t* table) noexcept {
+    static_assert(sizeof(ScanMap) == kTableIntegers * sizeof(std::int32_t), "the table is copied whole");
+    if (table == nullptr) return;
+    std::memcpy(&shared_.scanMap, table, sizeof(ScanMap));
+}
+
+void Lifecycle::keyTrace(bool on) noexcept { shared_.traceFlag = on ? 1 : 0; }
+
+void Lifecycle::pravikon(bool on) noexcept { shared_.pravikonFlag = on ? 1 : 0; }
+
+void Lifecycle::setScanOutput(WindowHandle keystroke, WindowHandle mode, WindowHandle ime) noexcept {
+    shared_.keystrokeMonitor = keystroke;
+    shared_.modeMonitor = mode;
+    shared_.imeMonitor = ime;
+}
+
+}  // namespace vorbix
