@@ -150,7 +150,7 @@ public:
         }
     }
 
-    // commandLine holds the arguments after the program (already quoted).
+    // arguments: what follows the program on its command line, already quoted.
     bool start(const std::string& program, const std::string& arguments, const std::string& directory) {
         std::string line = quoteArgument(program);
         if (!arguments.empty()) line += " " + arguments;
