@@ -1,0 +1,147 @@
+// Binding ATOK's library for real: where the library's restricted search
+// finds our "atoklib.dll" double it is loaded, logged and unloaded; planted
+// only in the loading program's current directory it is never loaded.
+//
+// Each case copies this program and Vorbix.dll into a fresh directory and runs
+// the copy as a probe ("--probe"), so that its log (in that directory's "log")
+// holds the probe's lines alone. The test process itself never maps Vorbix.dll.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "WineHarness.h"
+
+namespace {
+
+constexpr DWORD kProbeTimeoutMs = 30000;
+
+// What the probe saw, as bits of its exit code.
+enum ProbeBits : DWORD {
+    kVorbixLoaded = 1,      // LoadLibrary of Vorbix.dll worked
+    kAtokMapped = 2,        // atoklib.dll was in the process while Vorbix.dll was
+    kAtokGoneAfter = 4,     // and was gone after Vorbix.dll was freed
+    kPlainSearchFinds = 8,  // the ordinary search (current directory included) finds one
+};
+
+int probe() {
+    DWORD bits = 0;
+    const HMODULE vorbix = LoadLibraryA((harness::moduleDirectory() + "\\Vorbix.dll").c_str());
+    if (vorbix == nullptr) return 0x100;
+    bits |= kVorbixLoaded;
+    if (GetModuleHandleA("atoklib.dll") != nullptr) bits |= kAtokMapped;
+    FreeLibrary(vorbix);
+    if (GetModuleHandleA("atoklib.dll") == nullptr) bits |= kAtokGoneAfter;
+    // For contrast: the search an unguarded LoadLibraryA would make.
+    if (const HMODULE plain = LoadLibraryA("atoklib.dll")) {
+        bits |= kPlainSearchFinds;
+        FreeLibrary(plain);
+    }
+    return static_cast<int>(bits);
+}
+
+std::string systemDirectory() {
+    char path[MAX_PATH] = {};
+    GetSystemDirectoryA(path, MAX_PATH);
+    return path;
+}
+
+// The doubles are built into directories of their own next to bin, so that
+// no test program in bin binds one by accident.
+std::string doublePath(const char* flavour) {
+    return harness::moduleDirectory() + "\\..\\" + flavour + "\\atoklib.dll";
+}
+
+enum class Place { Nowhere, ProgramDirectory, CurrentDirectoryOnly, SystemDirectory };
+
+struct Row {
+    const char* name;
+    const char* flavour;  // the build directory of the double (see atok.cmake)
+    Place place;
+    DWORD expectedBits;
+    const char* attachLine;
+    bool unloadLine;
+};
+
+std::vector<std::string> messagesOf(const std::vector<harness::LogLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) out.push_back(line.message);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += "  " + line + "\n";
+    return text;
+}
+
+TEST(AtokBinding, LoadsOnlyWhereTheRestrictedSearchLooks) {
+    const DWORD all = kVorbixLoaded | kAtokMapped | kAtokGoneAfter | kPlainSearchFinds;
+    const Row rows[] = {
+        {"next to the program", "atok", Place::ProgramDirectory, all, "[VorbixDll]: ATOLLIB.DLL LOADED", true},
+        {"in the system directory", "atok", Place::SystemDirectory, all, "[VorbixDll]: ATOLLIB.DLL LOADED", true},
+        {"without AT_ImmGetKanjiOn: still bound", "atok-partial", Place::ProgramDirectory, all,
+         "[VorbixDll]: ATOLLIB.DLL LOADED", true},
+        {"a library of that name without any entry point: not ATOK", "atok-foreign", Place::ProgramDirectory,
+         kVorbixLoaded | kAtokGoneAfter | kPlainSearchFinds, "[VorbixDll]: ATOLLIB.DLL NOT FOUND", false},
+        {"planted in the current directory only: not loaded", "atok", Place::CurrentDirectoryOnly,
+         kVorbixLoaded | kAtokGoneAfter | kPlainSearchFinds, "[VorbixDll]: ATOLLIB.DLL NOT FOUND", false},
+        {"absent", "atok", Place::Nowhere, kVorbixLoaded | kAtokGoneAfter, "[VorbixDll]: ATOLLIB.DLL NOT FOUND",
+         false},
+    };
+    const std::string self = harness::moduleDirectory() + "\\atok_test.exe";
+    const std::string dll = harness::moduleDirectory() + "\\Vorbix.dll";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string program = harness::makeRunDirectory("atok");
+        const std::string current = harness::makeRunDirectory("atok-cwd");
+        ASSERT_FALSE(program.empty());
+        ASSERT_FALSE(current.empty());
+        ASSERT_TRUE(CopyFileA(self.c_str(), (program + "\\atok_test.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(dll.c_str(), (program + "\\Vorbix.dll").c_str(), FALSE));
+        const std::string planted = row.place == Place::ProgramDirectory       ? program + "\\atoklib.dll"
+                                    : row.place == Place::CurrentDirectoryOnly ? current + "\\atoklib.dll"
+                                    : row.place == Place::SystemDirectory      ? systemDirectory() + "\\atoklib.dll"
+                                                                               : std::string();
+        if (!planted.empty()) {
+            ASSERT_TRUE(CopyFileA(doublePath(row.flavour).c_str(), planted.c_str(), FALSE));
+        }
+
+        harness::ChildProcess child;
+        ASSERT_TRUE(child.start(program + "\\atok_test.exe", "--probe", current));
+        ASSERT_TRUE(child.wait(kProbeTimeoutMs, false));
+        const DWORD bits = child.exitCode();
+        if (row.place == Place::SystemDirectory) DeleteFileA(planted.c_str());
+
+        EXPECT_EQ(bits, row.expectedBits);
+        const auto files = harness::listFiles(program + "\\log", "log#*.txt");
+        ASSERT_EQ(files.size(), 1u);
+        const auto lines = messagesOf(harness::readLog(program + "\\log\\" + files[0]));
+        // The attach block ends with the ATOK line; the detach block starts
+        // with the unload line when ATOK was bound.
+        std::size_t keyProc = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind("[VorbixDll]: DLL KEYPROC ADDR = 0x", 0) == 0) keyProc = i;
+        ASSERT_LT(keyProc + 2, lines.size()) << joined(lines);
+        EXPECT_EQ(lines[keyProc + 1], row.attachLine) << joined(lines);
+        if (row.unloadLine) {
+            EXPECT_EQ(lines[keyProc + 2], "[VorbixDll]: ATOLLIB.DLL UNLOADED") << joined(lines);
+        } else {
+            EXPECT_EQ(lines[keyProc + 2], "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0") << joined(lines);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "[VorbixDll]: ATOLLIB.DLL UNLOADED"), 0) << joined(lines);
+        }
+        harness::removeTree(program);
+        harness::removeTree(current);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--probe") return probe();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
