@@ -76,6 +76,21 @@ TEST(KeyCases, AllRowsInOneProcessWithTheSeparatorBetween) {
     }
 }
 
+// With trace and monitors off a passed keystroke takes the engine's short
+// path; with a monitor set every keystroke goes the full way. Both must
+// decide alike.
+TEST(KeyCases, TheShortAndTheFullPathDecideAlike) {
+    for (const KeyCase& row : cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        HookEngineRig rig;
+        start(rig, row);
+        rig.shared.modeMonitor = 0x0002;
+        runScript(rig, row);
+        checkOutcome(rig, row, rig.fake.postEvents());
+        EXPECT_GE(rig.fake.events.size(), static_cast<std::size_t>(cases::keystrokeCount(row)));
+    }
+}
+
 // The separator only works if no row touches it, and scripts must hold only
 // keystrokes a keyboard produces.
 TEST(KeyCases, RowsAreReplayable) {
