@@ -99,9 +99,10 @@ void BM_ThreeKeyRewrite(benchmark::State& state) {
     if (rig.platform.posts != 6 * static_cast<unsigned long>(state.iterations())) state.SkipWithError("the rewrite did not post six keys");
 }
 
-BENCHMARK(BM_TableLookupBaseline);
-BENCHMARK(BM_PassThroughKeystroke);
-BENCHMARK(BM_ThreeKeyRewrite);
+// Medians of a few repetitions: the machines that run this are shared.
+BENCHMARK(BM_TableLookupBaseline)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PassThroughKeystroke)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ThreeKeyRewrite)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the usual table, then the goals as ratios against the baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -121,12 +122,23 @@ int main(int argc, char** argv) {
     vorbix::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& runs = reporter.runs;
+    // The median when repetitions ran, else the single run.
+    auto find = [&](const char* name) {
+        const std::string prefix = std::string(name) + "/";
+        for (auto it = runs.begin(); it != runs.end(); ++it) {
+            const std::string& key = it->first;
+            if (key.compare(0, prefix.size(), prefix) == 0 && key.size() > 7 &&
+                key.compare(key.size() - 7, 7, "_median") == 0)
+                return it;
+        }
+        return runs.find(name);
+    };
     auto ns = [&](const char* name) {
-        auto it = runs.find(name);
+        auto it = find(name);
         return it == runs.end() ? 0.0 : it->second.GetAdjustedRealTime();
     };
     auto allocs = [&](const char* name) {
-        auto it = runs.find(name);
+        auto it = find(name);
         if (it == runs.end()) return -1.0;
         auto c = it->second.counters.find("allocs");
         return c == it->second.counters.end() ? -1.0 : static_cast<double>(c->second);
