@@ -37,8 +37,8 @@ BOOL attachProcess(HINSTANCE instance) {
                : FALSE;
 }
 
-void detachProcess() {
-    if (gLibrary) gLibrary->detach();
+void detachProcess(bool processEnding) {
+    if (gLibrary) gLibrary->detach(processEnding);
     gLibrary.reset();
     gPlatform.reset();
 }
@@ -47,10 +47,11 @@ void detachProcess() {
 
 static_assert(sizeof(vorbix::SharedHookState) == 61748, "tests/wine/dll.cmake checks .SH_DATA for this size");
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     try {
         if (reason == DLL_PROCESS_ATTACH) return attachProcess(instance);
-        if (reason == DLL_PROCESS_DETACH) detachProcess();
+        // A non-null reserved pointer at detach: the process is ending.
+        if (reason == DLL_PROCESS_DETACH) detachProcess(reserved != nullptr);
         // Thread attach and detach: nothing to do.
     } catch (...) {
     }

@@ -52,7 +52,10 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
         // Decided on this process's own increment: another process may attach
         // or detach at the same moment.
         const bool first = count - 1 <= 0;
-        if (first) firstProcessSetup();
+        if (first)
+            firstProcessSetup();
+        else
+            awaitLogDirectory();
 
         process_.module = module;
         log_.emplace(platform_);
@@ -89,8 +92,23 @@ void Lifecycle::firstProcessSetup() {
     char path[sizeof shared_.logDirectory] = {};
     platform_.executablePath(path, sizeof path);
     path[sizeof path - 1] = 0;
-    buildLogDirectory(path, shared_.logDirectory, sizeof shared_.logDirectory);
+    char text[sizeof shared_.logDirectory] = {};
+    buildLogDirectory(path, text, sizeof text);
+    // Published first byte last: a process attaching at this moment sees
+    // either an empty text or the whole one (awaitLogDirectory).
+    std::memcpy(shared_.logDirectory + 1, text + 1, sizeof text - 1);
+    __atomic_store_n(&shared_.logDirectory[0], text[0], __ATOMIC_RELEASE);
     for (ScanMapEntry& entry : shared_.scanMap.entries) entry.defined = 0;
+}
+
+void Lifecycle::awaitLogDirectory() {
+    // Only a process that attaches while the first is still between its
+    // increment and its directory text ever waits; a first process that
+    // never gets there costs half a second, then the writer's default stands.
+    for (unsigned step = 0; step < kDirectoryWaitSteps; ++step) {
+        if (__atomic_load_n(&shared_.logDirectory[0], __ATOMIC_ACQUIRE) != 0) return;
+        platform_.sleepMilliseconds(kDirectoryWaitStepMs);
+    }
 }
 
 void Lifecycle::writeBanner(const char* title) {
@@ -99,12 +117,15 @@ void Lifecycle::writeBanner(const char* title) {
     log_->write(1, "%s", kStars);
 }
 
-void Lifecycle::detach() noexcept {
+void Lifecycle::detach(bool processEnding) noexcept {
     if (!attached()) return;
     try {
         if (process_.atok.module != 0) {
             try {
-                platform_.freeAtok(process_.atok);
+                // Freeing another library from the entry point of an ending
+                // process may run code that is already gone; the system
+                // unloads it with the process.
+                if (!processEnding) platform_.freeAtok(process_.atok);
             } catch (...) {
                 // The count below must still go down.
             }

@@ -43,6 +43,9 @@ class Lifecycle {
 public:
     static constexpr std::int32_t kDllVersion = 6;
     static constexpr std::size_t kTableIntegers = 15360;  // 256 entries of 60
+    // How long a later process waits for the first one's log directory text.
+    static constexpr unsigned kDirectoryWaitSteps = 50;
+    static constexpr unsigned kDirectoryWaitStepMs = 10;
 
     // All three outlive the object. `process` is this process's state; the
     // attach points its `log` at the writer owned here.
@@ -57,8 +60,9 @@ public:
     // address of the hook procedure.
     bool attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexcept;
     // Process detach; does nothing in a process whose attach failed or that
-    // detached already.
-    void detach() noexcept;
+    // detached already. processEnding: the whole process is going (not a
+    // FreeLibrary); the system then unloads ATOK's library itself.
+    void detach(bool processEnding = false) noexcept;
 
     bool attached() const { return extension_.registered(); }
     // This process's writer; null before attach and after detach.
@@ -80,6 +84,7 @@ public:
 
 private:
     void firstProcessSetup();
+    void awaitLogDirectory();
     void writeBanner(const char* title);
 
     SharedHookState& shared_;

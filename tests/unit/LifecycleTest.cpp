@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -239,6 +240,7 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
         bool atok;
         bool last;
         Lines lines;
+        bool processEnding = false;
     };
     const std::string unloaded = "[VorbixDll]: ATOLLIB.DLL UNLOADED";
     const Lines stop = {"[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", "[VorbixDll]: STOP", kStars, kStop, kStars,
@@ -250,6 +252,8 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
         {"another process stays, ATOK loaded", true, false, {unloaded, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1"}},
         {"the last process", false, true, stop},
         {"the last process, ATOK loaded", true, true, stopWithAtok},
+        {"the process ends: ATOK is left to the system", true, false,
+         {unloaded, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1"}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -263,7 +267,7 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
         ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
         const std::size_t attachLines = p.lines().size();
 
-        p.library.detach();
+        p.library.detach(row.processEnding);
 
         const Lines all = p.lines();
         const Lines detachLines(all.begin() + static_cast<std::ptrdiff_t>(attachLines), all.end());
@@ -278,13 +282,54 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
         }
         int frees = 0;
         for (const std::string& e : p.fake.events) frees += e == "freeAtok" ? 1 : 0;
-        EXPECT_EQ(frees, row.atok ? 1 : 0);
+        EXPECT_EQ(frees, row.atok && !row.processEnding ? 1 : 0);
         EXPECT_EQ(p.state.atok.module, 0u);
         EXPECT_EQ(p.state.atok.getKanjiOn, nullptr);
         EXPECT_EQ(p.state.log, nullptr);
         EXPECT_EQ(p.library.log(), nullptr);
         EXPECT_EQ(p.state.module, 0u);
         EXPECT_EQ(shared->referenceCount, row.last ? 0 : 1);
+    }
+}
+
+// A process that attaches between the first one's increment and its log
+// directory text waits for the text instead of logging elsewhere.
+struct SlowFirstProcess : FakeHookPlatform {
+    SharedHookState* shared = nullptr;
+    unsigned fillAfter = 0;  // sleeps before the first process "finishes"; 0 never
+    void sleepMilliseconds(unsigned milliseconds) override {
+        FakeHookPlatform::sleepMilliseconds(milliseconds);
+        if (sleeps.size() == fillAfter) std::snprintf(shared->logDirectory, sizeof shared->logDirectory, "E:\\Tray\\log");
+    }
+};
+
+TEST_F(LifecycleTest, LaterProcessWaitsBrieflyForTheFirstOnesLogDirectory) {
+    struct Row {
+        const char* name;
+        unsigned fillAfter;
+        std::size_t sleeps;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"text appears after three waits", 3, 3, "E:\\Tray\\log\\log#06.txt"},
+        {"text never appears: the writer's default after the last wait", 0, Lifecycle::kDirectoryWaitSteps,
+         "log\\log#06.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shared = freshBlock();
+        shared->referenceCount = 1;  // the first process has counted itself, no more
+        SlowFirstProcess fake;
+        fake.shared = shared.get();
+        fake.fillAfter = row.fillAfter;
+        HookProcessState state;
+        Lifecycle library(*shared, state, fake);
+        ASSERT_TRUE(library.attach(kModule, kKeyProc));
+        EXPECT_EQ(fake.sleeps, std::vector<unsigned>(row.sleeps, Lifecycle::kDirectoryWaitStepMs));
+        ASSERT_EQ(fake.files.size(), 1u);
+        EXPECT_EQ(fake.files.begin()->first, row.file);
+        EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files.begin()->second.bytes).front(),
+                  "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
     }
 }
 
