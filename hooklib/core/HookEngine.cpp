@@ -74,8 +74,8 @@ const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFl
 bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept {
     // Normal use: trace and monitors off, and no input method to ask. A
     // keystroke that is then passed on needs only the modifier and mode
-    // tracking; it takes no call at all. Everything else goes the full way,
-    // which repeats that tracking harmlessly (it is idempotent).
+    // tracking and takes no call at all; every other keystroke goes through
+    // all the steps below.
     const SharedHookState& s = shared_;
     const bool quiet = s.traceFlag != 1 && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&
                        (s.GuestMode != OtherWindow || s.pravikonFlag != 1);
@@ -123,8 +123,6 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
         return true;
     }
 
-    // Both checked here: with trace and monitors off (normal use) a keystroke
-    // is a table look-up and little more.
     if (shared_.traceFlag == 1) traceKeystroke(code, wParam, lParam, call.atokPresent);
     if ((shared_.keystrokeMonitor | shared_.imeMonitor | shared_.modeMonitor) != 0)
         writeMonitors(code, wParam, lParam, description, nullptr);
@@ -242,7 +240,7 @@ void HookEngine::traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::u
 
 void HookEngine::writeMonitors(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam,
                                const char* description, const char* mode) {
-    // nullptr: the mode text of the current state, as step 7 of a keystroke shows it.
+    // nullptr: the text of the current mode.
     if (mode == nullptr) mode = modeText(shared_.GuestMode, shared_.pravikonFlag, process_.imemode);
     // Read once: SetScanOutput may change them while this runs.
     const WindowHandle keystroke = shared_.keystrokeMonitor;
