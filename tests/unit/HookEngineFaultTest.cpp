@@ -171,6 +171,45 @@ TEST(HookEngineFaults, PostColumnKeysTakesAnyScanCodeAndColumn) {
     }
 }
 
+TEST(HookEngineFaults, RewriteTakesAnyScanCodeModuloTheTable) {
+    struct Row {
+        const char* name;
+        int scanCode;
+        std::uint32_t posted;  // the press of the entry's key
+    };
+    const Row rows[] = {
+        {"0x10", 0x10, 0x001e0001}, {"0x110 is entry 0x10", 0x110, 0x001e0001},
+        {"-1 is entry 0xFF", -1, 0x00300001}, {"INT_MIN is entry 0x00", INT_MIN, 0x002c0001},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HookEngineRig rig;
+        rig.shared.GuestMode = GuestHiragana;
+        rig.define({{0x10, 1, 0, 0, {keys(0x1e, -1, -1)}}, {0xff, 1, 0, 0, {keys(0x30, -1, -1)}},
+                    {0x00, 1, 0, 0, {keys(0x2c, -1, -1)}}});
+        EXPECT_TRUE(rig.engine.rewriteKeystroke(row.scanCode, 0x00000001, KeyCallState{}));
+        ASSERT_EQ(rig.fake.posted.size(), 2u);
+        EXPECT_EQ(rig.fake.posted[0].lParam, row.posted);
+    }
+}
+
+// No operation stores a GuestMode outside 0..3; should one appear, the window
+// counts as the guest window and a switching action has no mode to go back to.
+TEST(HookEngineFaults, AGuestModeNoOperationStoresSwitchesWithoutRestoring) {
+    HookEngineRig rig;
+    rig.shared.GuestMode = 7;
+    rig.shared.pravikonFlag = 1;
+    rig.define({{0x3a, 1, 0, 0, {keys(0x3a, -1, -1)}}, {0x70, 1, 0, 0, {keys(0x70, -1, -1)}},
+                {0x10, 1, 8, 0, {keys(0x30, -1, -1)}}});
+    rig.shared.scanMap.entries[0x10].columns[0].pravikonGuest[0] = 1;
+    rig.shared.scanMap.entries[0x10].columns[0].pravikonGuest[1] = 0x1e;
+    EXPECT_TRUE(rig.key(down(0x10)));
+    std::vector<std::uint32_t> got;
+    for (const auto& p : rig.fake.posted) got.push_back(p.lParam);
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0x00300001, 0xc0300001, 0x003a0001, 0xc03a0001, 0x001e0001, 0xc01e0001}));
+    EXPECT_EQ(rig.shared.GuestMode, 7);
+}
+
 TEST(HookEngineFaults, KeyCodesWiderThanTwelveBitsDoNotReachTheStateBits) {
     struct Row {
         const char* name;
