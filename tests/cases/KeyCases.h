@@ -6,6 +6,11 @@
 // (press 0x00SS0001, repeat 0x40SS0001, release 0xC0SS0001, with bit 24 for
 // extended keys), modifiers included, because the hook tracks the modifiers
 // from those keystrokes itself.
+//
+// A replay sets the table, the Pravikon flag and startMode before the first
+// keystroke, types the separator key (KeyCaseTable.h) between rows, and
+// expects exactly the posted messages of the row, in order, and endMode.
+// Every row releases the modifiers it presses.
 #pragma once
 
 #include "KeyCaseTable.h"
