@@ -69,20 +69,12 @@ extern "C" LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam) 
 }
 
 extern "C" void GST_HOOK(HWND window, int mode) {
-    try {
-        if (library() == nullptr) return;
-        vorbix::HookEngine(gShared, gProcess, *gPlatform).install(reinterpret_cast<vorbix::WindowHandle>(window), mode);
-    } catch (...) {
-    }
+    if (vorbix::Lifecycle* lib = library()) lib->hook(reinterpret_cast<vorbix::WindowHandle>(window), mode);
 }
 
 extern "C" int GST_UNHOOK() {
-    try {
-        if (library() == nullptr) return gShared.GuestMode;
-        return vorbix::HookEngine(gShared, gProcess, *gPlatform).uninstall();
-    } catch (...) {
-        return gShared.GuestMode;
-    }
+    vorbix::Lifecycle* lib = library();
+    return lib != nullptr ? lib->unhook() : gShared.GuestMode;
 }
 
 CVorbix::CVorbix() {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HookEngine.h"
+
 namespace vorbix {
 
 namespace {
@@ -151,6 +153,22 @@ void Lifecycle::detach(bool processEnding) noexcept {
     log_.reset();
     process_.module = 0;
     extension_.terminate();
+}
+
+void Lifecycle::hook(WindowHandle window, std::int32_t mode) noexcept {
+    try {
+        HookEngine(shared_, process_, platform_).install(window, mode);
+    } catch (...) {
+        shared_.L_Shift = shared_.L_Ctrl = shared_.R_Shift = shared_.R_Ctrl = 0;
+    }
+}
+
+std::int32_t Lifecycle::unhook() noexcept {
+    try {
+        return HookEngine(shared_, process_, platform_).uninstall();
+    } catch (...) {
+        return shared_.GuestMode;
+    }
 }
 
 std::int32_t Lifecycle::referenceCount() const { return __atomic_load_n(&shared_.referenceCount, __ATOMIC_SEQ_CST); }

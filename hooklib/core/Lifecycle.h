@@ -68,6 +68,12 @@ public:
     // This process's writer; null before attach and after detach.
     LogWriter* log() { return log_ ? &*log_ : nullptr; }
 
+    // GST_HOOK and GST_UNHOOK: the hook engine's installation, with every
+    // failure kept inside. A failure half-way still leaves no modifier held;
+    // the unhook then hands back the mode as it stands.
+    void hook(WindowHandle window, std::int32_t mode) noexcept;
+    std::int32_t unhook() noexcept;
+
     // The exported class's methods.
     std::int32_t referenceCount() const;
     void logOutputLevel(std::int32_t level) noexcept;

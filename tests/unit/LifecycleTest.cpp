@@ -422,6 +422,11 @@ TEST_F(LifecycleTest, AttachInstallsTheXallocHandler) {
 struct ThrowingPlatform : FakeHookPlatform {
     bool throwOnBind = false;
     bool throwOnFree = false;
+    bool throwOnUnhook = false;
+    bool unhookKeyboard(HookHandle hook) override {
+        if (throwOnUnhook) throw std::runtime_error("unhook");
+        return FakeHookPlatform::unhookKeyboard(hook);
+    }
     void bindAtok(AtokBinding& out) override {
         if (throwOnBind) throw std::runtime_error("bind");
         FakeHookPlatform::bindAtok(out);
@@ -453,6 +458,26 @@ TEST_F(LifecycleTest, AFailingSeamLeavesNeitherAttachNorDetach) {
     library2.detach();
     EXPECT_FALSE(library2.attached());
     EXPECT_EQ(shared->referenceCount, 0);
+}
+
+TEST_F(LifecycleTest, HookAndUnhookKeepASeamFailureInside) {
+    auto shared = freshBlock();
+    ThrowingPlatform fake;
+    HookProcessState state;
+    Lifecycle library(*shared, state, fake);
+    ASSERT_TRUE(library.attach(kModule, kKeyProc));
+    shared->pravikonFlag = 1;
+    shared->scanMap.entries[0x70].columns[0].guestKeys[0] = 0x070;
+    shared->L_Shift = shared->R_Ctrl = 1;
+    fake.throwOnPost = 1;  // the hiragana switch fails on its first key
+    fake.throwOnUnhook = true;
+
+    library.hook(0x0077, GuestKatakana);
+    EXPECT_EQ(shared->hookHandle, fake.nextHook);
+    EXPECT_EQ(shared->GuestMode, GuestHiragana);
+    EXPECT_EQ(shared->L_Shift, 0);
+    EXPECT_EQ(shared->R_Ctrl, 0);
+    EXPECT_EQ(library.unhook(), GuestHiragana);
 }
 
 TEST_F(LifecycleTest, LogOutputLevelWritesUnderTheOldLevelAndSetsOnlyValidLevels) {
