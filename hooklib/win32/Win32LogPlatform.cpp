@@ -112,16 +112,25 @@ int Win32LogPlatform::errnoOf(unsigned long win32Error) {
 }
 
 int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::size_t length) {
-    // Append-only access: every WriteFile goes to the end of the file as one
-    // operation, so lines of processes writing at once land whole. Read,
-    // write and delete sharing let other writers, readers and the date
+    // Read, write and delete sharing let other writers, readers and the date
     // rotation of another process in at any time.
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
+    // An append-only handle is not enough to keep lines of processes writing
+    // at once whole (Wine seeks and writes in two steps), so every writer
+    // takes a byte-range lock far beyond any log's end for its one seek and
+    // write. The lock goes with the handle, also when a process dies; where
+    // a file system has no locks, the line is written anyway.
+    OVERLAPPED region{};
+    region.OffsetHigh = 1;  // at 4 GiB
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region) != 0;
+    LARGE_INTEGER zero{};
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
+    BOOL ok = SetFilePointerEx(file, zero, nullptr, FILE_END);
+    if (ok) ok = WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (locked) UnlockFileEx(file, 0, 1, 0, &region);
     CloseHandle(file);
     if (!ok) return errnoOf(error);
     return written == length ? 0 : ENOSPC;

@@ -1,0 +1,3 @@
+# The log writer with the real Win32 calls: processes of one program append
+# to the same files, and the question box of an unopenable file is answered.
+vorbix_wine_test(log_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_processes.cpp LIBS vorbix_core TIMEOUT 120)

@@ -1,0 +1,380 @@
+// The log writer with the real Win32 calls, across processes: concurrent
+// appends from two processes, and an unopenable file with the question box
+// answered by this driver. Children are this same program started with a
+// mode argument.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LogWriter.h"
+#include "Win32LogPlatform.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kBoxCaption = "Logging Error";
+const std::string kOpenError = "< Logfile open error : errno = 13 >";
+const std::string kWait = kOpenError + " Retry, Wait 1 second\n";
+const std::string kFiveWaits = kWait + kWait + kWait + kWait + kWait;
+
+// ---------------------------------------------------------------------------
+// Children.
+
+// A line's payload: its own letter repeated, with a length that varies from
+// line to line, so a torn or interleaved line cannot pass for a whole one.
+std::string payload(char letter, int index) { return std::string(static_cast<std::size_t>(20 + (index * 37) % 280), letter); }
+
+int childAppend(const char* directory, char letter, int count, const char* startEvent) {
+    // Both writers start at one signal, so that their appends overlap.
+    if (HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, startEvent)) {
+        WaitForSingleObject(go, 10000);
+        CloseHandle(go);
+    }
+    Win32LogPlatform platform;
+    vorbix::LogWriter writer(platform);
+    writer.configure(vorbix::DateRotated, directory, vorbix::DayOfWeek);
+    writer.setLevel(1);
+    for (int i = 0; i < count; ++i) writer.write(1, "%c %05d %s", letter, i, payload(letter, i).c_str());
+    return 0;
+}
+
+int childMessages(const char* directory, int argc, char** argv) {
+    Win32LogPlatform platform;
+    vorbix::LogWriter writer(platform);
+    writer.configure(vorbix::DateRotated, directory, vorbix::DayOfWeek);
+    writer.setLevel(1);
+    for (int i = 0; i < argc; ++i) writer.writeText(1, argv[i]);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Driver helpers.
+
+std::string exePath() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+std::string readAll(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string withoutCarriageReturns(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+// The messages of the lines, each checked for the stamp prefix; a line that
+// does not end in CR LF is reported as "<unterminated>".
+Lines messagesOfFile(const std::string& bytes) {
+    Lines out;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            out.push_back("<unterminated>" + bytes.substr(start));
+            break;
+        }
+        const std::string line = bytes.substr(start, end - start);
+        const std::size_t mark = line.find("> ");
+        // "YYYY-MM-DD hh:mm:ss.mmm PPPP-TTTT> " is at least 35 bytes.
+        out.push_back(mark != std::string::npos && mark >= 33 && line[4] == '-' && line[10] == ' '
+                          ? line.substr(mark + 2)
+                          : "<no stamp>" + line);
+        start = end + 2;
+    }
+    return out;
+}
+
+class TempDirectory {
+public:
+    TempDirectory() {
+        char base[MAX_PATH] = {};
+        GetTempPathA(sizeof base, base);
+        path_ = std::string(base) + "vorbix-log-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount());
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~TempDirectory() {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    // The file a writer configured at this directory uses now.
+    std::string logFile() const {
+        Win32LogPlatform platform;
+        vorbix::LogWriter writer(platform);
+        writer.configure(vorbix::DateRotated, path_.c_str(), vorbix::DayOfWeek);
+        return writer.fileNames(true);
+    }
+
+private:
+    std::string path_;
+};
+
+// A child process of this program; its standard output goes to a file that
+// the driver reads while it runs.
+class Child {
+public:
+    Child(const std::string& arguments, const std::string& outputPath) : outputPath_(outputPath) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE out = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        std::string command = "\"" + exePath() + "\" " + arguments;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back(0);
+        started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &info_) != 0;
+        CloseHandle(out);
+    }
+    ~Child() {
+        if (!started_) return;
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+    bool started() const { return started_; }
+    // The exit code, or -1 when it did not end in time.
+    int wait(DWORD milliseconds) {
+        if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    std::string output() const { return withoutCarriageReturns(readAll(outputPath_)); }
+
+private:
+    std::string outputPath_;
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+HWND waitForBox(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        if (HWND box = FindWindowA("#32770", kBoxCaption)) return box;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+BOOL CALLBACK collectText(HWND child, LPARAM into) {
+    char text[8192] = {};
+    GetWindowTextA(child, text, sizeof text);
+    *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
+    return TRUE;
+}
+
+std::string boxTexts(HWND box) {
+    std::string texts;
+    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool waitUntilGone(HWND box, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(box)) {
+        if (GetTickCount() - start > milliseconds) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Holds a file open without sharing, so that no one else can open it.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const std::string& path) {
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~ExclusiveHold() { release(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
+    TempDirectory dir;
+    const std::string file = dir.logFile();
+    // A file of today, as after the day's first line: the start-of-day
+    // deletion is not what this test is about.
+    { ExclusiveHold create(file); }
+    constexpr int kLines = 3000;
+    const std::string count = std::to_string(kLines);
+    const std::string startEvent = "VorbixLogTestStart." + std::to_string(GetCurrentProcessId());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, startEvent.c_str());
+    ASSERT_NE(go, nullptr);
+    Child a("--append \"" + dir.path() + "\" A " + count + " " + startEvent, dir.path() + "\\a.out");
+    Child b("--append \"" + dir.path() + "\" B " + count + " " + startEvent, dir.path() + "\\b.out");
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(b.started());
+    Sleep(300);  // both reach their wait (a late one finds the event already set)
+    SetEvent(go);
+    EXPECT_EQ(a.wait(90000), 0);
+    EXPECT_EQ(b.wait(90000), 0);
+    EXPECT_EQ(a.output(), "");
+    EXPECT_EQ(b.output(), "");
+    CloseHandle(go);
+
+    std::map<std::string, int> seen;
+    int malformed = 0;
+    int switches = 0;  // places where the other process's line follows
+    char previous = 0;
+    for (const std::string& message : messagesOfFile(readAll(file))) {
+        if (!message.empty() && previous != 0 && message[0] != previous) ++switches;
+        if (!message.empty()) previous = message[0];
+        const char letter = message.empty() ? '?' : message[0];
+        const int index = message.size() > 8 ? std::atoi(message.c_str() + 2) : -1;
+        if ((letter != 'A' && letter != 'B') || index < 0 || index >= kLines ||
+            message != std::string(1, letter) + " " + [&] {
+                char number[8];
+                std::snprintf(number, sizeof number, "%05d", index);
+                return std::string(number);
+            }() + " " + payload(letter, index)) {
+            if (++malformed <= 5) ADD_FAILURE() << "malformed line: " << message.substr(0, 120);
+            continue;
+        }
+        ++seen[message.substr(0, 7)];
+    }
+    EXPECT_EQ(malformed, 0);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kLines)) << "lines lost";
+    int doubled = 0;
+    for (const auto& entry : seen) doubled += entry.second != 1;
+    EXPECT_EQ(doubled, 0);
+    // Otherwise the processes did not overlap and nothing was shown.
+    EXPECT_GE(switches, 20) << "the two processes did not write at the same time";
+}
+
+struct BoxRun {
+    std::string beforeAnswer;  // the child's output while the box is open
+    std::string boxText;
+};
+
+// Starts a child that writes the messages while the log file is held
+// exclusively, waits for its box and checks what it printed so far.
+void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
+    ASSERT_TRUE(child.started());
+    box = waitForBox(20000);
+    ASSERT_NE(box, nullptr) << "no \"Logging Error\" box; child printed: " << child.output();
+    run.beforeAnswer = child.output();
+    run.boxText = boxTexts(box);
+    EXPECT_EQ(run.beforeAnswer, kFiveWaits + kOpenError);
+}
+
+TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
+    TempDirectory dir;
+    const std::string file = dir.logFile();
+    ExclusiveHold hold(file);
+    ASSERT_TRUE(hold.held());
+    const DWORD start = GetTickCount();
+    Child child("--messages \"" + dir.path() + "\" first \"second 100%\"", dir.path() + "\\child.out");
+    HWND box = nullptr;
+    BoxRun run;
+    expectBoxAfterFiveWaits(child, box, run);
+    if (box == nullptr) return;
+    EXPECT_GE(GetTickCount() - start, 4500u) << "five waits of one second come first";
+    EXPECT_NE(run.boxText.find("> first"), std::string::npos) << run.boxText;
+    if (GetACP() == 932) {
+        // "内容 : " in code page 932 just before the line.
+        EXPECT_NE(run.boxText.find("\x93\xe0\x97" "e : "), std::string::npos);
+    }
+
+    hold.release();
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+    EXPECT_TRUE(waitUntilGone(box, 5000));
+    EXPECT_EQ(child.wait(10000), 0);
+    EXPECT_EQ(child.output(), kFiveWaits + kOpenError + " Skip\n");
+    EXPECT_EQ(messagesOfFile(readAll(file)), Lines{"second 100%"});
+}
+
+TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile) {
+    TempDirectory dir;
+    const std::string file = dir.logFile();
+    ExclusiveHold hold(file);
+    ASSERT_TRUE(hold.held());
+    Child child("--messages \"" + dir.path() + "\" first second third", dir.path() + "\\child.out");
+    HWND box = nullptr;
+    BoxRun run;
+    expectBoxAfterFiveWaits(child, box, run);
+    if (box == nullptr) return;
+
+    hold.release();
+    {
+        // While the box is open, another process writes the file.
+        Child other("--append \"" + dir.path() + "\" B 50 none", dir.path() + "\\other.out");
+        EXPECT_EQ(other.wait(30000), 0);
+    }
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitUntilGone(box, 5000));
+    EXPECT_EQ(child.wait(10000), 0);
+    {
+        Child other("--append \"" + dir.path() + "\" C 50 none", dir.path() + "\\other2.out");
+        EXPECT_EQ(other.wait(30000), 0);
+    }
+
+    const std::string output = child.output();
+    const std::string head = kFiveWaits + kOpenError + " Output mode change : CONSOLE\n";
+    ASSERT_EQ(output.substr(0, head.size()), head);
+    Lines consoleMessages;
+    for (const std::string& m : messagesOfFile([&] {
+             std::string rest = output.substr(head.size()), crlf;
+             for (char c : rest) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return crlf;
+         }()))
+        consoleMessages.push_back(m);
+    EXPECT_EQ(consoleMessages, (Lines{"first", "second", "third"}));
+
+    const Lines inFile = messagesOfFile(readAll(file));
+    EXPECT_EQ(inFile.size(), 100u);
+    for (const std::string& m : inFile) EXPECT_TRUE(m[0] == 'B' || m[0] == 'C') << m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 6 && std::strcmp(argv[1], "--append") == 0)
+        return childAppend(argv[2], argv[3][0], std::atoi(argv[4]), argv[5]);
+    if (argc >= 3 && std::strcmp(argv[1], "--messages") == 0) return childMessages(argv[2], argc - 3, argv + 3);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
