@@ -132,8 +132,12 @@ HMODULE Win32Platform::loadLibrarySecurely(const char* name) {
     // The restricted search flags exist where AddDllDirectory does (Windows 8,
     // Windows 7 with KB2533623, Wine); elsewhere only the system directory is used.
     const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (kernel != nullptr && GetProcAddress(kernel, "AddDllDirectory") != nullptr)
-        return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    const bool restricted = kernel != nullptr && GetProcAddress(kernel, "AddDllDirectory") != nullptr;
+    return loadLibraryBy(name, restricted ? Search::DefaultDirectories : Search::SystemDirectoryOnly);
+}
+
+HMODULE Win32Platform::loadLibraryBy(const char* name, Search search) {
+    if (search == Search::DefaultDirectories) return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 
     char path[MAX_PATH + 16];
     const UINT length = GetSystemDirectoryA(path, MAX_PATH);

@@ -49,6 +49,11 @@ public:
     // DLL planted in a hooked program's working directory must not run
     // inside it. Null when not found.
     static HMODULE loadLibrarySecurely(const char* name);
+    // The two ways of it: the system's restricted search (application
+    // directory, system directory, added directories), or, where the system
+    // lacks that, the system directory by full path.
+    enum class Search { DefaultDirectories, SystemDirectoryOnly };
+    static HMODULE loadLibraryBy(const char* name, Search search);
 
 private:
     HOOKPROC keyProc_;

@@ -18,5 +18,5 @@ foreach(flavour atok atok-partial atok-foreign)
   vorbix_warnings(${target})
 endforeach()
 
-vorbix_wine_test(atok_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/atok_test.cpp TIMEOUT 120)
+vorbix_wine_test(atok_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/atok_test.cpp LIBS vorbix_core TIMEOUT 120)
 add_dependencies(atok_test Vorbix atok_double atok_partial_double atok_foreign_double)

@@ -1,6 +1,8 @@
 // Binding ATOK's library for real: where the library's restricted search
 // finds our "atoklib.dll" double it is loaded, logged and unloaded; planted
 // only in the loading program's current directory it is never loaded.
+// Wine has the restricted search flags, so the fallback for systems without
+// them (the system directory by full path) is called directly as well.
 //
 // Each case copies this program and Vorbix.dll into a fresh directory and runs
 // the copy as a probe ("--probe"), so that its log (in that directory's "log")
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Win32Platform.h"
 #include "WineHarness.h"
 
 namespace {
@@ -135,6 +138,51 @@ TEST(AtokBinding, LoadsOnlyWhereTheRestrictedSearchLooks) {
         }
         harness::removeTree(program);
         harness::removeTree(current);
+    }
+}
+
+// Both ways of the restricted search, called directly in this process with
+// the double planted in a directory that is made current.
+TEST(AtokBinding, NeitherSearchLooksInTheCurrentDirectory) {
+    using Search = Win32Platform::Search;
+    struct SearchRow {
+        const char* name;
+        Search search;
+        Place place;
+        bool found;
+    };
+    const SearchRow rows[] = {
+        {"default directories, planted in the current directory", Search::DefaultDirectories,
+         Place::CurrentDirectoryOnly, false},
+        {"system directory only, planted in the current directory", Search::SystemDirectoryOnly,
+         Place::CurrentDirectoryOnly, false},
+        {"default directories, in the system directory", Search::DefaultDirectories, Place::SystemDirectory, true},
+        {"system directory only, in the system directory", Search::SystemDirectoryOnly, Place::SystemDirectory, true},
+    };
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    for (const SearchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(GetModuleHandleA("atoklib.dll"), nullptr);
+        const std::string current = harness::makeRunDirectory("atok-cwd");
+        ASSERT_FALSE(current.empty());
+        const std::string planted = row.place == Place::SystemDirectory ? systemDirectory() + "\\atoklib.dll"
+                                                                        : current + "\\atoklib.dll";
+        ASSERT_TRUE(CopyFileA(doublePath("atok").c_str(), planted.c_str(), FALSE));
+        ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+
+        const HMODULE module = Win32Platform::loadLibraryBy("atoklib.dll", row.search);
+        char loadedFrom[MAX_PATH] = {};
+        if (module != nullptr) GetModuleFileNameA(module, loadedFrom, MAX_PATH);
+        if (module != nullptr) FreeLibrary(module);
+        SetCurrentDirectoryA(saved);
+        DeleteFileA(planted.c_str());
+        harness::removeTree(current);
+
+        EXPECT_EQ(module != nullptr, row.found);
+        if (row.found) {
+            EXPECT_EQ(lstrcmpiA(loadedFrom, planted.c_str()), 0) << loadedFrom;
+        }
     }
 }
 
