@@ -76,18 +76,24 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     // keystroke that is then passed on needs only the modifier and mode
     // tracking and takes no call at all; every other keystroke goes through
     // all the steps below.
-    const SharedHookState& s = shared_;
+    // Locals, so that the flag stores below need not reload the references.
+    SharedHookState& s = shared_;
+    HookProcessState& p = process_;
     const bool quiet = s.traceFlag != 1 && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&
                        (s.GuestMode != OtherWindow || s.pravikonFlag != 1);
-    if (code >= 0 && quiet &&
-        (lParam == process_.lastPassedLParam || !s.scanMap.entryFor(lParam).matches(lParam))) {
+    if (code >= 0 && quiet && (lParam == p.lastPassedLParam || !s.scanMap.entryFor(lParam).matches(lParam))) {
         trackModifiers(lParam);
         if (s.GuestMode != OtherWindow) followGuestModeKeys(lParam);
-        process_.imemode = 0;
-        process_.lastPassedLParam = lParam;
+        p.imemode = 0;
+        p.lastPassedLParam = lParam;
         return false;
     }
+    return keyProcGuarded(code, wParam, lParam);
+}
 
+// Out of line, so that the short path above needs no stack frame.
+__attribute__((noinline)) bool HookEngine::keyProcGuarded(std::int32_t code, std::uintptr_t wParam,
+                                                          std::uint32_t lParam) noexcept {
     KeyCallState call;
     try {
         return keyProcSteps(code, wParam, lParam, call);

@@ -44,6 +44,7 @@ public:
     static const char* modeText(std::int32_t guestMode, std::uint8_t pravikonFlag, std::int32_t imemode);
 
 private:
+    bool keyProcGuarded(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept;
     bool keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, KeyCallState& call);
     void trackModifiers(std::uint32_t lParam);
     // The guest window's mode keys (Pravikon only).
