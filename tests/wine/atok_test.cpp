@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "SharedHookState.h"
 #include "Win32Platform.h"
 #include "WineHarness.h"
 
@@ -57,6 +59,24 @@ std::string systemDirectory() {
 std::string doublePath(const char* flavour) {
     return harness::moduleDirectory() + "\\..\\" + flavour + "\\atoklib.dll";
 }
+
+// A copy of a double that is removed again however the test leaves its scope:
+// one left in the system directory would be bound by every later run.
+class PlantedFile {
+public:
+    explicit PlantedFile(std::string path) : path_(std::move(path)) {}
+    PlantedFile(const PlantedFile&) = delete;
+    PlantedFile& operator=(const PlantedFile&) = delete;
+    ~PlantedFile() { remove(); }
+    bool plant(const char* flavour) { return path_.empty() || CopyFileA(doublePath(flavour).c_str(), path_.c_str(), FALSE); }
+    void remove() {
+        if (!path_.empty()) DeleteFileA(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 enum class Place { Nowhere, ProgramDirectory, CurrentDirectoryOnly, SystemDirectory };
 
@@ -105,19 +125,17 @@ TEST(AtokBinding, LoadsOnlyWhereTheRestrictedSearchLooks) {
         ASSERT_FALSE(current.empty());
         ASSERT_TRUE(CopyFileA(self.c_str(), (program + "\\atok_test.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(dll.c_str(), (program + "\\Vorbix.dll").c_str(), FALSE));
-        const std::string planted = row.place == Place::ProgramDirectory       ? program + "\\atoklib.dll"
-                                    : row.place == Place::CurrentDirectoryOnly ? current + "\\atoklib.dll"
-                                    : row.place == Place::SystemDirectory      ? systemDirectory() + "\\atoklib.dll"
-                                                                               : std::string();
-        if (!planted.empty()) {
-            ASSERT_TRUE(CopyFileA(doublePath(row.flavour).c_str(), planted.c_str(), FALSE));
-        }
+        PlantedFile planted(row.place == Place::ProgramDirectory       ? program + "\\atoklib.dll"
+                            : row.place == Place::CurrentDirectoryOnly ? current + "\\atoklib.dll"
+                            : row.place == Place::SystemDirectory      ? systemDirectory() + "\\atoklib.dll"
+                                                                       : std::string());
+        ASSERT_TRUE(planted.plant(row.flavour));
 
         harness::ChildProcess child;
         ASSERT_TRUE(child.start(program + "\\atok_test.exe", "--probe", current));
         ASSERT_TRUE(child.wait(kProbeTimeoutMs, false));
         const DWORD bits = child.exitCode();
-        if (row.place == Place::SystemDirectory) DeleteFileA(planted.c_str());
+        planted.remove();
 
         EXPECT_EQ(bits, row.expectedBits);
         const auto files = harness::listFiles(program + "\\log", "log#*.txt");
@@ -166,9 +184,9 @@ TEST(AtokBinding, NeitherSearchLooksInTheCurrentDirectory) {
         ASSERT_EQ(GetModuleHandleA("atoklib.dll"), nullptr);
         const std::string current = harness::makeRunDirectory("atok-cwd");
         ASSERT_FALSE(current.empty());
-        const std::string planted = row.place == Place::SystemDirectory ? systemDirectory() + "\\atoklib.dll"
-                                                                        : current + "\\atoklib.dll";
-        ASSERT_TRUE(CopyFileA(doublePath("atok").c_str(), planted.c_str(), FALSE));
+        PlantedFile planted(row.place == Place::SystemDirectory ? systemDirectory() + "\\atoklib.dll"
+                                                                : current + "\\atoklib.dll");
+        ASSERT_TRUE(planted.plant("atok"));
         ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
 
         const HMODULE module = Win32Platform::loadLibraryBy("atoklib.dll", row.search);
@@ -176,13 +194,60 @@ TEST(AtokBinding, NeitherSearchLooksInTheCurrentDirectory) {
         if (module != nullptr) GetModuleFileNameA(module, loadedFrom, MAX_PATH);
         if (module != nullptr) FreeLibrary(module);
         SetCurrentDirectoryA(saved);
-        DeleteFileA(planted.c_str());
+        planted.remove();
         harness::removeTree(current);
 
         EXPECT_EQ(module != nullptr, row.found);
         if (row.found) {
-            EXPECT_EQ(lstrcmpiA(loadedFrom, planted.c_str()), 0) << loadedFrom;
+            EXPECT_EQ(lstrcmpiA(loadedFrom, planted.path().c_str()), 0) << loadedFrom;
         }
+    }
+}
+
+// The seam calls the entry points with ATOK's calling convention (WINAPI)
+// and its arguments, and never calls one that is missing.
+TEST(AtokBinding, EntryPointsAreCalledWithTheirArgumentsAndOnlyWhenPresent) {
+    using LastCall = void(WINAPI*)(HANDLE*, DWORD*, LONG*);
+    struct CallRow {
+        const char* name;
+        const char* flavour;
+        bool haveGetKanjiOn;
+        std::int32_t kanjiOn;  // what atokGetKanjiOn reports for the context 0x1234
+        LONG calls;            // entry point calls that arrived
+    };
+    const CallRow rows[] = {
+        {"all three", "atok", true, 1, 3},
+        {"without AT_ImmGetKanjiOn: counts as off, never called", "atok-partial", false, 0, 2},
+    };
+    for (const CallRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlantedFile planted(systemDirectory() + "\\atoklib.dll");
+        ASSERT_TRUE(planted.plant(row.flavour));
+        Win32Platform platform(nullptr);
+        vorbix::AtokBinding atok;
+        platform.bindAtok(atok);
+        ASSERT_NE(atok.module, 0u);
+        EXPECT_EQ(atok.getKanjiOn != nullptr, row.haveGetKanjiOn);
+        ASSERT_NE(atok.setKanjiOn, nullptr);
+        ASSERT_NE(atok.setInputModeEx, nullptr);
+        const auto lastCall = reinterpret_cast<LastCall>(reinterpret_cast<INT_PTR>(
+            GetProcAddress(reinterpret_cast<HMODULE>(atok.module), "AT_DoubleLastCall")));
+        ASSERT_NE(lastCall, nullptr);
+
+        EXPECT_EQ(platform.atokGetKanjiOn(atok, 0x1234), row.kanjiOn);
+        platform.atokSetKanjiOn(atok, 0x1234);
+        platform.atokSetInputModeEx(atok, 0x5678, 0x30001);
+        HANDLE context = nullptr;
+        DWORD mode = 0;
+        LONG calls = 0;
+        lastCall(&context, &mode, &calls);
+        EXPECT_EQ(context, reinterpret_cast<HANDLE>(0x5678));
+        EXPECT_EQ(mode, 0x30001u);
+        EXPECT_EQ(calls, row.calls);
+
+        platform.freeAtok(atok);
+        EXPECT_EQ(atok.module, 0u);
+        EXPECT_EQ(GetModuleHandleA("atoklib.dll"), nullptr);
     }
 }
 
