@@ -1,0 +1,362 @@
+// The driver: a process of ours that uses Vorbix.dll the way the tray program
+// does. It hooks the fixture window of another process, types at it with
+// SendInput and compares what the fixture receives with the hook engine's
+// keystroke tables. Started by hook_processes.exe (which checks the log once
+// every process has ended):
+//
+//   hook_driver.exe --fixture-pid=N [gtest options]
+//
+// Before it returns, the driver closes the fixture and waits for it to end,
+// so that this process is the last to detach from the library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "KeyCases.h"
+#include "Vorbix.h"
+#include "WineHarness.h"
+
+// After <windows.h> (through the headers above), which it needs.
+#include <imm.h>
+
+namespace {
+
+using vorbix::cases::KeyCase;
+
+constexpr DWORD kStartTimeoutMs = 15000;
+constexpr DWORD kKeysTimeoutMs = 5000;
+// The rows' separator key, typed after each script: its release reaching the
+// fixture proves that everything before it was fetched, and it leaves the
+// hook a last passed lParam that no row uses.
+constexpr int kSentinelKey = static_cast<int>(vorbix::cases::kSeparatorScan);
+constexpr std::uint32_t kSentinelUp = vorbix::cases::up(vorbix::cases::kSeparatorScan);
+
+DWORD fixtureProcessId = 0;
+harness::FixtureView fixture;
+
+std::uint32_t keyCodeOf(std::uint32_t lParam) { return (lParam >> 16) & 0x1FF; }
+bool isRelease(std::uint32_t lParam) { return (lParam & 0x80000000u) != 0; }
+
+// Types the keystrokes one by one; a repeat is a second press of a key that
+// is still down, which Wine marks with the previous-state bit as Windows does.
+void typeKeystrokes(const std::vector<std::uint32_t>& lParams) {
+    for (std::uint32_t lParam : lParams)
+        ASSERT_TRUE(harness::sendKey(static_cast<int>(keyCodeOf(lParam)), isRelease(lParam)));
+}
+
+struct HookRun {
+    std::vector<harness::KeyRecord> received;  // without the sentinel
+    int mode = -1;                             // GST_UNHOOK's result
+    bool complete = false;
+};
+
+// Hooks the fixture with mode, types, waits for the sentinel and unhooks.
+// setFlags runs after GST_HOOK and before the first key.
+HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, const std::function<void()>& setFlags) {
+    HookRun run;
+    EXPECT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs))
+        << "the fixture is not the focused foreground window";
+    const std::uint32_t before = fixture.count();
+    GST_HOOK(fixture.window(), mode);
+    if (setFlags) setFlags();
+    typeKeystrokes(keystrokes);
+    EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
+    EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
+    run.complete = harness::waitUntil(
+        [&] {
+            const auto got = fixture.since(before);
+            return !got.empty() && got.back().wParam != 0 && got.back().lParam == kSentinelUp;
+        },
+        kKeysTimeoutMs);
+    run.mode = GST_UNHOOK();
+    run.received = fixture.since(before);
+    if (run.complete) run.received.resize(run.received.size() - 2);
+    return run;
+}
+
+std::vector<harness::KeyRecord> typedRecords(const std::vector<harness::KeyRecord>& records, bool posted) {
+    std::vector<harness::KeyRecord> out;
+    for (const auto& record : records)
+        if ((record.wParam == 0) == posted) out.push_back(record);
+    return out;
+}
+
+class HookedFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixture.ready()) << "no fixture";
+        library.KeyTrace(true);
+        library.Pravikon(false);
+        library.SetScanOutput(nullptr, nullptr, nullptr);
+    }
+    void TearDown() override { library.SetScanOutput(nullptr, nullptr, nullptr); }
+
+    void setTable(const KeyCase& row) {
+        vorbix::ScanMap map;
+        vorbix::cases::fillScanMap(row, map);
+        library.SetScanMap(reinterpret_cast<const int*>(&map));
+    }
+
+    CVorbix library;
+};
+
+// Every row of the engine's table, for real: what the fixture receives is
+// the passed keystrokes with their own lParams (wParam the virtual key) and
+// the posted ones (wParam 0), each kind in the order of the table.
+TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
+    for (const KeyCase& row : vorbix::cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        setTable(row);
+        std::vector<std::uint32_t> script;
+        std::vector<std::uint32_t> expectedPassed;
+        for (int i = 0; i < vorbix::cases::keystrokeCount(row); ++i) {
+            script.push_back(row.script[i].lParam);
+            if (row.script[i].result == vorbix::cases::Result::Pass) expectedPassed.push_back(row.script[i].lParam);
+        }
+        // The row's start mode is where the hook procedure begins: Pravikon
+        // is switched on only after GST_HOOK, whose hiragana switch has a
+        // test of its own below.
+        library.Pravikon(false);
+        const HookRun run = hookAndType(row.startMode, script, [&] { library.Pravikon(row.pravikonFlag == 1); });
+        ASSERT_TRUE(run.complete) << "received:\n" << harness::describe(run.received);
+
+        const auto passed = typedRecords(run.received, false);
+        const auto posted = typedRecords(run.received, true);
+        std::string expectedText;
+        for (std::uint32_t lParam : expectedPassed) expectedText += "  typed " + harness::hex8(lParam) + "\n";
+        for (int i = 0; i < vorbix::cases::postedCount(row); ++i)
+            expectedText += std::string("  posted ") + (row.posted[i].message == WM_KEYDOWN ? "down " : "up ") +
+                            harness::hex8(row.posted[i].lParam) + "\n";
+        const std::string context = "expected:\n" + expectedText + "received:\n" + harness::describe(run.received);
+
+        ASSERT_EQ(passed.size(), expectedPassed.size()) << context;
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            EXPECT_EQ(passed[i].lParam, expectedPassed[i]) << "typed keystroke " << i << "\n" << context;
+            EXPECT_EQ(passed[i].message, static_cast<std::uint32_t>(isRelease(expectedPassed[i]) ? WM_KEYUP : WM_KEYDOWN))
+                << "typed keystroke " << i << "\n" << context;
+        }
+        ASSERT_EQ(posted.size(), static_cast<std::size_t>(vorbix::cases::postedCount(row))) << context;
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            EXPECT_EQ(posted[i].message, row.posted[i].message) << "posted " << i << "\n" << context;
+            EXPECT_EQ(posted[i].lParam, row.posted[i].lParam) << "posted " << i << "\n" << context;
+        }
+        EXPECT_EQ(run.mode, row.endMode) << "GST_UNHOOK";
+    }
+}
+
+// A rewritten key's posted sequence is fetched before the next typed key, and
+// a passed key reaches the window before what its own keystroke posted.
+TEST_F(HookedFixture, PostedKeysFollowTheKeystrokeThatCausedThem) {
+    using namespace vorbix::cases;
+    const KeyCase row{"Q press rewritten to A, B passes", 0, vorbix::GuestHiragana, vorbix::GuestHiragana,
+                      {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    setTable(row);
+    const HookRun run = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ), down(kB), up(kB)}, nullptr);
+    ASSERT_TRUE(run.complete);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}, {'B', down(kB)}, {'B', up(kB)}};
+    ASSERT_EQ(run.received.size(), expected.size()) << harness::describe(run.received);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(run.received);
+    }
+    EXPECT_EQ(run.mode, vorbix::GuestHiragana);
+}
+
+// GST_HOOK in Pravikon mode switches the guest to hiragana by posting column
+// 1 of entry 0x70, whatever mode it was given; an other window is left alone.
+TEST_F(HookedFixture, PravikonHookSwitchesTheGuestToHiragana) {
+    using namespace vorbix::cases;
+    struct Row {
+        const char* name;
+        bool pravikon;
+        int mode;
+        int returned;
+        std::vector<std::uint32_t> posted;
+    };
+    const Row rows[] = {
+        {"katakana given, Pravikon on", true, vorbix::GuestKatakana, vorbix::GuestHiragana,
+         {pressed(kKana).lParam, released(kKana).lParam}},
+        {"katakana given, Pravikon off", false, vorbix::GuestKatakana, vorbix::GuestKatakana, {}},
+        {"other window, Pravikon on", true, vorbix::OtherWindow, vorbix::OtherWindow, {}},
+    };
+    const KeyCase table{"kana switch", 0, 0, 0, {kKanaSwitch}, {}, {}};
+    setTable(table);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        library.Pravikon(row.pravikon);
+        const HookRun run = hookAndType(row.mode, {}, nullptr);
+        ASSERT_TRUE(run.complete) << harness::describe(run.received);
+        const auto posted = typedRecords(run.received, true);
+        ASSERT_EQ(posted.size(), row.posted.size()) << harness::describe(run.received);
+        for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i].lParam, row.posted[i]);
+        EXPECT_EQ(run.mode, row.returned);
+    }
+}
+
+// The mode travels: katakana typed in the guest with Pravikon on is what
+// GST_UNHOOK hands back (and logs as "GST - SAVE KATAKANA MODE").
+TEST_F(HookedFixture, UnhookHandsBackTheModeTheKeystrokesLeft) {
+    using namespace vorbix::cases;
+    const KeyCase table{"mode switches", 0, 0, 0, {kAlnumSwitch, kKanaSwitch}, {}, {}};
+    setTable(table);
+    library.Pravikon(true);
+    const HookRun katakana = hookAndType(vorbix::GuestAlphanumeric,
+                                     {down(kShiftL), down(kKana), up(kKana), up(kShiftL)}, nullptr);
+    ASSERT_TRUE(katakana.complete) << harness::describe(katakana.received);
+    EXPECT_EQ(katakana.mode, vorbix::GuestKatakana);
+    const HookRun alphanumeric = hookAndType(katakana.mode, {down(kAlnum), up(kAlnum)}, nullptr);
+    ASSERT_TRUE(alphanumeric.complete) << harness::describe(alphanumeric.received);
+    EXPECT_EQ(alphanumeric.mode, vorbix::GuestAlphanumeric);
+}
+
+// The monitor: edit windows of this process get the texts by WM_SETTEXT from
+// the hooked process while this thread pumps its messages.
+TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
+    using namespace vorbix::cases;
+    HWND edits[3];
+    for (HWND& edit : edits) {
+        edit = CreateWindowExA(0, "EDIT", "", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(edit, nullptr);
+    }
+    // The hook reads the description of the layout's input method only in
+    // an other window in Pravikon mode; the fixture's layout is the desktop's.
+    char description[16] = {};
+    ImmGetDescriptionA(GetKeyboardLayout(0), description, sizeof description);
+    struct Row {
+        const char* name;
+        bool pravikon;
+        int mode;
+        const char* modeText;  // UTF-8
+        std::string imeText;
+    };
+    const Row rows[] = {
+        {"guest without Pravikon", false, vorbix::GuestHiragana, "補正(GST)", ""},
+        {"guest in Pravikon hiragana", true, vorbix::GuestHiragana, "Pravかな(GST)", ""},
+        {"other window without Pravikon", false, vorbix::OtherWindow, "無変換", ""},
+        {"other window in Pravikon, input method closed", true, vorbix::OtherWindow, "無変換", description},
+    };
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    library.SetScanOutput(edits[0], edits[1], edits[2]);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (HWND edit : edits) SetWindowTextA(edit, "-");
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
+        const std::uint32_t before = fixture.count();
+        ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+        GST_HOOK(fixture.window(), row.mode);
+        library.Pravikon(row.pravikon);
+        ASSERT_TRUE(harness::sendKey(kA, false));
+        // The key reaches the fixture only after the hook's SendMessage
+        // calls returned, so the texts are set once it is recorded.
+        ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 1; }, kKeysTimeoutMs));
+        harness::pumpMessages();
+        EXPECT_EQ(harness::windowText(edits[0]), "code\t= 0x0000\r\nwParam\t= 0x00000041\r\nlParam\t= 0x001e0001");
+        EXPECT_EQ(harness::windowText(edits[1]), harness::utf8ToAnsi(row.modeText));
+        EXPECT_EQ(harness::windowText(edits[2]), row.imeText);
+        ASSERT_TRUE(harness::sendKey(kA, true));
+        ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 2; }, kKeysTimeoutMs));
+        harness::pumpMessages();
+        EXPECT_EQ(harness::windowText(edits[0]), "code\t= 0x0000\r\nwParam\t= 0x00000041\r\nlParam\t= 0xc01e0001");
+        GST_UNHOOK();
+    }
+    library.SetScanOutput(nullptr, nullptr, nullptr);
+    for (HWND edit : edits) DestroyWindow(edit);
+}
+
+// An other window in Pravikon mode: the kana key opens the closed input
+// method and is swallowed; its release then finds the input method open and
+// passes, as do ordinary keys, with their own lParams.
+TEST_F(HookedFixture, PravikonInAnOtherWindowOpensTheInputMethod) {
+    using namespace vorbix::cases;
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
+    const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
+                                    [&] { library.Pravikon(true); });
+    ASSERT_TRUE(run.complete) << harness::describe(run.received);
+    const std::uint32_t expected[] = {up(kKana), down(kA), up(kA)};
+    ASSERT_EQ(run.received.size(), std::size(expected)) << harness::describe(run.received);
+    for (std::size_t i = 0; i < run.received.size(); ++i) {
+        EXPECT_NE(run.received[i].wParam, 0u) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].lParam, expected[i]) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].imeOpen, 1u) << harness::describe(run.received);
+    }
+    EXPECT_EQ(run.mode, vorbix::OtherWindow);
+    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
+}
+
+// The trace flag set here takes effect in the hooked process: the driver
+// marks the log around a run without and a run with it, and hook_processes
+// finds the fixture's trace lines only in the second stretch.
+TEST_F(HookedFixture, TraceFlagReachesTheHookedProcess) {
+    using namespace vorbix::cases;
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    library.LogPrintf(1, "hook_driver: %s", "trace off");
+    library.KeyTrace(false);
+    const HookRun quiet = hookAndType(vorbix::GuestHiragana, {down(kA), up(kA)}, nullptr);
+    library.LogPrintf(1, "hook_driver: %s", "trace on");
+    library.KeyTrace(true);
+    const HookRun traced = hookAndType(vorbix::GuestHiragana, {down(kA), up(kA)}, nullptr);
+    library.LogPrintf(1, "hook_driver: %s", "trace end");
+    ASSERT_TRUE(quiet.complete) << harness::describe(quiet.received);
+    ASSERT_TRUE(traced.complete) << harness::describe(traced.received);
+    EXPECT_EQ(quiet.received.size(), 2u) << harness::describe(quiet.received);
+    EXPECT_EQ(traced.received.size(), 2u) << harness::describe(traced.received);
+}
+
+// The library's view of the processes: this one is the first, the hooked
+// fixture the second, and both write to the log next to this program.
+TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
+    const std::string name = library.GetLogName();
+    const std::string prefix = harness::moduleDirectory() + "\\log\\log#0";
+    ASSERT_EQ(name.size(), prefix.size() + 5) << name;
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_GE(name[prefix.size()], '1');
+    EXPECT_LE(name[prefix.size()], '7');
+    EXPECT_EQ(name.substr(prefix.size() + 1), ".txt");
+    // The fixture has mapped the library by now (the earlier tests hooked it).
+    EXPECT_EQ(library.GetReferenceCount(), 2);
+}
+
+bool parseFixtureId(int argc, char** argv) {
+    const char* option = "--fixture-pid=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            fixtureProcessId = static_cast<DWORD>(std::strtoul(argv[i] + std::strlen(option), nullptr, 10));
+    return fixtureProcessId != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!parseFixtureId(argc, argv)) {
+        std::fprintf(stderr, "hook_driver: --fixture-pid=N is required\n");
+        return 2;
+    }
+    HANDLE fixtureProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, fixtureProcessId);
+    if (!fixtureProcess || !harness::waitUntil([] { return fixture.open(fixtureProcessId) && fixture.ready(); },
+                                               kStartTimeoutMs)) {
+        std::fprintf(stderr, "hook_driver: fixture %lu not found\n", static_cast<unsigned long>(fixtureProcessId));
+        return 3;
+    }
+    int result = RUN_ALL_TESTS();
+
+    // The fixture ends first, so its detach lines come before ours and the
+    // STOP lines of our detach end the log.
+    PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+    if (!harness::waitForHandle(fixtureProcess, kStartTimeoutMs)) {
+        std::fprintf(stderr, "hook_driver: the fixture did not end\n");
+        result = 4;
+    }
+    CloseHandle(fixtureProcess);
+    fixture.close();
+    return result;
+}

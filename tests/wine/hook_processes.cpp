@@ -1,0 +1,243 @@
+// Several real processes around Vorbix.dll. This program does not load the
+// library: it lays out a fresh directory (the driver and the library at its
+// top, the fixture in a subdirectory of its own), starts the fixture and the
+// driver, waits for both to end, and then reads the log the library wrote.
+// Only then is the log complete: the STOP lines come from the last detach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "KeyCases.h"
+#include "WineHarness.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 15000;
+constexpr DWORD kDriverTimeoutMs = 60000;
+
+const std::string kStars(80, '*');
+
+struct RunResult {
+    std::string dir;
+    DWORD driverId = 0;
+    DWORD fixtureId = 0;
+    DWORD fixtureThreadId = 0;
+    DWORD driverExit = 0xFFFFFFFF;
+    bool fixtureEnded = false;
+    std::vector<harness::LogLine> log;
+    std::vector<std::string> logFiles;
+};
+
+// One whole run: the fixture, then the driver with gtest_filter, then the log.
+void runProcesses(const std::string& filter, const std::string& fixtureOptions, RunResult& result) {
+    const std::string bin = harness::moduleDirectory();
+    result.dir = harness::makeRunDirectory("hook");
+    ASSERT_FALSE(result.dir.empty());
+    const std::string peer = result.dir + "\\peer";
+    ASSERT_TRUE(CreateDirectoryA(peer.c_str(), nullptr));
+    for (const char* name : {"Vorbix.dll", "hook_driver.exe"})
+        ASSERT_TRUE(CopyFileA((bin + "\\" + name).c_str(), (result.dir + "\\" + name).c_str(), FALSE)) << name;
+    ASSERT_TRUE(CopyFileA((bin + "\\fixture_window.exe").c_str(), (peer + "\\fixture_window.exe").c_str(), FALSE));
+
+    harness::ChildProcess fixture;
+    ASSERT_TRUE(fixture.start(peer + "\\fixture_window.exe", "90 " + fixtureOptions, peer));
+    harness::FixtureView view;
+    ASSERT_TRUE(harness::waitUntil([&] { return view.open(fixture.id()) && view.ready(); }, kStartTimeoutMs));
+    result.fixtureId = fixture.id();
+    result.fixtureThreadId = view.threadId();
+    view.close();
+
+    harness::ChildProcess driver;
+    const std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + filter;
+    ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
+    result.driverId = driver.id();
+    ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
+    result.driverExit = driver.exitCode();
+    result.fixtureEnded = fixture.wait(kStartTimeoutMs, true);
+
+    result.logFiles = harness::listFiles(result.dir + "\\log", "log#0*.txt");
+    // A run that crosses midnight writes two files; that run cannot be judged.
+    ASSERT_EQ(result.logFiles.size(), 1u);
+    result.log = harness::readLog(result.dir + "\\log\\" + result.logFiles[0]);
+}
+
+std::vector<std::string> messagesOf(const std::vector<harness::LogLine>& log, DWORD processId) {
+    std::vector<std::string> out;
+    for (const auto& line : log)
+        if (line.processId == processId) out.push_back(line.message);
+    return out;
+}
+
+int countMessages(const std::vector<harness::LogLine>& log, const std::string& message, DWORD processId = 0) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const harness::LogLine& line) {
+        return line.message == message && (processId == 0 || line.processId == processId);
+    }));
+}
+
+int countPrefixed(const std::vector<harness::LogLine>& log, const std::string& prefix) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const harness::LogLine& line) {
+        return line.message.rfind(prefix, 0) == 0;
+    }));
+}
+
+int findMessage(const std::vector<harness::LogLine>& log, const std::string& message, DWORD processId, int from = 0) {
+    for (int i = from; i < static_cast<int>(log.size()); ++i)
+        if (log[i].message == message && log[i].processId == processId) return i;
+    return -1;
+}
+
+std::string hookLine(DWORD processId, DWORD threadId) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[VorbixDll]: PROCESS-ID = 0x%8.8lx, THREAD-ID = 0x%8.8lx",
+                  static_cast<unsigned long>(processId), static_cast<unsigned long>(threadId));
+    return text;
+}
+
+std::string tail(const std::vector<harness::LogLine>& log, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = log.size() > lines ? log.size() - lines : 0; i < log.size(); ++i) text += log[i].raw + "\n";
+    return text;
+}
+
+class Processes : public ::testing::Test {
+protected:
+    void TearDown() override {
+        // Kept for a look when something failed.
+        if (!HasFailure() && !result.dir.empty()) harness::removeTree(result.dir);
+        else if (!result.dir.empty()) std::printf("run directory kept: %s\n", result.dir.c_str());
+    }
+    RunResult result;
+};
+
+// The whole driver suite (every key table row, the monitor, the mode round
+// trip), and the log of the run from its first line to its last.
+TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses("*", "", result));
+    EXPECT_EQ(result.driverExit, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    const auto& log = result.log;
+    ASSERT_GE(log.size(), 16u);
+
+    for (const auto& line : log) {
+        SCOPED_TRACE(line.raw);
+        EXPECT_TRUE(line.wellFormed);
+        EXPECT_TRUE(line.processId == result.driverId || line.processId == result.fixtureId);
+    }
+
+    // START banner once, from the first process, at the very beginning.
+    const std::vector<std::string> opening = {kStars, "*  S T A R T" + std::string(67, ' ') + "*", kStars,
+                                              "[VorbixDll]: START",
+                                              "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1",
+                                              "[VorbixDll]: LOG OUTPUT LEVEL = 1"};
+    for (std::size_t i = 0; i < opening.size(); ++i) {
+        SCOPED_TRACE(opening[i]);
+        EXPECT_EQ(log[i].message, opening[i]);
+        EXPECT_EQ(log[i].processId, result.driverId);
+    }
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: START"), 1);
+    EXPECT_EQ(log[6].message.rfind("[VorbixDll]: DLL KEYPROC ADDR = 0x", 0), 0u) << log[6].raw;
+    EXPECT_EQ(log[7].message, "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
+
+    // The fixture attached as the second process, and wrote into the
+    // driver's log directory, not next to its own program.
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1"), 1);
+    // Wine keeps a hook's library mapped in the hooked process after the
+    // unhook, as Windows does: one attach for the whole run.
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
+    const auto fixtureLines = messagesOf(log, result.fixtureId);
+    const auto attach = std::find(fixtureLines.begin(), fixtureLines.end(),
+                                  "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
+    ASSERT_GE(fixtureLines.end() - attach, 4);
+    EXPECT_EQ(attach[1], "[VorbixDll]: LOG OUTPUT LEVEL = 1");
+    EXPECT_EQ(attach[2].rfind("[VorbixDll]: DLL KEYPROC ADDR = 0x", 0), 0u) << attach[2];
+    EXPECT_EQ(attach[3], "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: START", result.fixtureId), 0);
+    EXPECT_FALSE(harness::fileExists(result.dir + "\\peer\\log"));
+
+    // Every GST_HOOK names the fixture's thread and succeeds; every
+    // GST_UNHOOK succeeds.
+    const std::string hooked = hookLine(result.fixtureId, result.fixtureThreadId);
+    int hooks = 0;
+    for (int i = findMessage(log, hooked, result.driverId); i >= 0; i = findMessage(log, hooked, result.driverId, i + 1)) {
+        ++hooks;
+        const auto next = messagesOf(std::vector<harness::LogLine>(log.begin() + i + 1, log.end()), result.driverId);
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next[0].rfind("[VorbixDll]: KEY HOOK SUCCEED (ADDR=0x", 0), 0u) << next[0];
+    }
+    EXPECT_GT(hooks, static_cast<int>(std::size(vorbix::cases::kKeyCases)));
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: KEY UNHOOK SUCCEED", result.driverId), hooks);
+    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY HOOK ERROR"), 0);
+    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY UNHOOK ERROR"), 0);
+
+    // The hooked process saw the flags and the table the driver set: its
+    // trace of a passed key (Q released after its press was rewritten), of
+    // the posted A, and the mode it handed back.
+    EXPECT_GE(countMessages(log, "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001", result.fixtureId), 1);
+    EXPECT_GE(countMessages(log, "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001", result.fixtureId), 1);
+    EXPECT_GE(countMessages(log, "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", result.fixtureId), 1);
+    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SET HIRAGANA MODE", result.driverId), 1);
+    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE KATAKANA MODE", result.driverId), 1);
+    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE ALPHANUMERIC MODE", result.driverId), 1);
+
+    // The trace flag is the driver's, the trace lines the fixture's.
+    const int off = findMessage(log, "hook_driver: trace off", result.driverId);
+    const int on = findMessage(log, "hook_driver: trace on", result.driverId);
+    const int end = findMessage(log, "hook_driver: trace end", result.driverId);
+    ASSERT_TRUE(off >= 0 && on > off && end > on) << off << " " << on << " " << end;
+    const std::string tracedPress = "[sccsa] code=0x0000, wParam=0x00000041, lParam=0x001e0001";
+    int quietLines = 0;
+    for (int i = off; i < on; ++i) quietLines += log[i].processId == result.fixtureId ? 1 : 0;
+    EXPECT_EQ(quietLines, 0);
+    EXPECT_EQ(countMessages(std::vector<harness::LogLine>(log.begin() + on, log.begin() + end), tracedPress,
+                            result.fixtureId),
+              1);
+
+    // The end: the fixture detached first, the driver last, then STOP.
+    const std::vector<std::string> closing = {"[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0",
+                                              "[VorbixDll]: STOP",
+                                              kStars,
+                                              "*  S T O P" + std::string(69, ' ') + "*",
+                                              kStars,
+                                              "",
+                                              "",
+                                              ""};
+    ASSERT_GE(log.size(), closing.size());
+    const std::size_t first = log.size() - closing.size();
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+        SCOPED_TRACE("closing line " + std::to_string(i) + "\n" + tail(log, 10));
+        EXPECT_EQ(log[first + i].message, closing[i]);
+        EXPECT_EQ(log[first + i].processId, result.driverId);
+        if (closing[i].empty()) {
+            EXPECT_EQ(log[first + i].raw.substr(log[first + i].raw.size() - 2), "> ");
+        }
+    }
+    const int fixtureDetach =
+        findMessage(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId);
+    EXPECT_GE(fixtureDetach, 0) << tail(log, 12);
+    EXPECT_LT(fixtureDetach, static_cast<int>(first));
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+}
+
+// A fixture that peeks at each message before taking it makes the hook see
+// every keystroke twice (HC_NOREMOVE, then HC_ACTION). The window must still
+// receive exactly what the tables say: the second call of a passed keystroke
+// equals the last one passed on and is not rewritten again.
+TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses("HookedFixture.KeyTables*:HookedFixture.PostedKeys*", "peek", result));
+    EXPECT_EQ(result.driverExit, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    ASSERT_FALSE(result.log.empty());
+    EXPECT_EQ(result.log.back().processId, result.driverId);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: STOP"), 1);
+    // Both calls happened: each separator release that ended a run was
+    // passed on once as HC_NOREMOVE (code 3) and once as HC_ACTION (code 0).
+    const int runs = static_cast<int>(std::size(vorbix::cases::kKeyCases)) + 1;
+    EXPECT_EQ(countMessages(result.log, "*nextp* code=0x0003, wParam=0x0000007b, lParam=0xc0580001", result.fixtureId),
+              runs);
+    EXPECT_EQ(countMessages(result.log, "*nextp* code=0x0000, wParam=0x0000007b, lParam=0xc0580001", result.fixtureId),
+              runs);
+}
+
+}  // namespace
