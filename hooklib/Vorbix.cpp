@@ -46,6 +46,7 @@ void detachProcess(bool processEnding) {
 }  // namespace
 
 static_assert(sizeof(vorbix::SharedHookState) == 61748, "tests/wine/dll.cmake checks .SH_DATA for this size");
+static_assert(sizeof(CVorbix) == 1, "CVorbix carries no data: any number of objects act on the same state");
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     try {
