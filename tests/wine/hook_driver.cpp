@@ -311,6 +311,59 @@ TEST_F(HookedFixture, TraceFlagReachesTheHookedProcess) {
     EXPECT_EQ(traced.received.size(), 2u) << harness::describe(traced.received);
 }
 
+// GST_HOOK forgets the modifiers of the previous hook: left Shift went down
+// while the fixture was hooked and is still down at the next GST_HOOK, but
+// the new hook takes the unmodified column and releases no Shift around it.
+TEST_F(HookedFixture, HookForgetsAModifierHeldAcrossTheFocusChange) {
+    using namespace vorbix::cases;
+    const KeyCase table{"Q: A alone, B with left Shift", 0, 0, 0,
+                        {{kQ, 1, kPresses, 0, {keys(kA, -1, -1), keys(kB, -1, -1)}}}, {}, {}};
+    setTable(table);
+    const HookRun shifted = hookAndType(vorbix::GuestHiragana, {down(kShiftL)}, nullptr);
+    ASSERT_TRUE(shifted.complete) << harness::describe(shifted.received);
+    const HookRun next = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ)}, nullptr);
+    ASSERT_TRUE(next.complete) << harness::describe(next.received);
+    const std::uint32_t before = fixture.count();
+    ASSERT_TRUE(harness::sendKey(kShiftL, true));
+    EXPECT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 1; }, kKeysTimeoutMs));
+
+    ASSERT_EQ(shifted.received.size(), 1u) << harness::describe(shifted.received);
+    EXPECT_EQ(shifted.received[0].lParam, down(kShiftL));
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}};
+    ASSERT_EQ(next.received.size(), expected.size()) << harness::describe(next.received);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(next.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(next.received);
+        EXPECT_EQ(next.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(next.received);
+    }
+}
+
+// A window that is gone by the time GST_HOOK runs has no thread; hooking
+// thread 0 would put the hook on every thread of the desktop, the fixture's
+// included. Nothing is hooked (hook_processes finds no fixture line between
+// the marks), and GST_UNHOOK still hands the mode back.
+TEST_F(HookedFixture, VanishedWindowHooksNothing) {
+    using namespace vorbix::cases;
+    HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(DestroyWindow(gone));
+    const KeyCase table{"Q to A", 0, 0, 0, {{kQ, 1, 0, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    setTable(table);
+    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+    library.LogPrintf(1, "hook_driver: %s", "vanished window");
+    const std::uint32_t before = fixture.count();
+    GST_HOOK(gone, vorbix::GuestKatakana);
+    typeKeystrokes({down(kQ), up(kQ)});
+    EXPECT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 2; }, kKeysTimeoutMs));
+    EXPECT_EQ(GST_UNHOOK(), vorbix::GuestKatakana);
+    library.LogPrintf(1, "hook_driver: %s", "vanished end");
+    const auto got = fixture.since(before);
+    ASSERT_EQ(got.size(), 2u) << harness::describe(got);
+    EXPECT_EQ(got[0].lParam, down(kQ)) << harness::describe(got);
+    EXPECT_EQ(got[1].lParam, up(kQ)) << harness::describe(got);
+}
+
 // The library's view of the processes: this one is the first, the hooked
 // fixture the second, and both write to the log next to this program.
 TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {

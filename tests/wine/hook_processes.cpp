@@ -168,8 +168,20 @@ TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
     }
     EXPECT_GT(hooks, static_cast<int>(std::size(vorbix::cases::kKeyCases)));
     EXPECT_EQ(countMessages(log, "[VorbixDll]: KEY UNHOOK SUCCEED", result.driverId), hooks);
-    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY HOOK ERROR"), 0);
-    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY UNHOOK ERROR"), 0);
+    // The one failed installation is the vanished window's: no thread, no
+    // hook, nothing in the fixture while it lasted.
+    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY HOOK ERROR"), 1);
+    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY UNHOOK ERROR"), 1);
+    const int vanished = findMessage(log, "hook_driver: vanished window", result.driverId);
+    const int vanishedEnd = findMessage(log, "hook_driver: vanished end", result.driverId);
+    ASSERT_TRUE(vanished >= 0 && vanishedEnd > vanished) << vanished << " " << vanishedEnd;
+    const auto during = messagesOf(std::vector<harness::LogLine>(log.begin() + vanished, log.begin() + vanishedEnd),
+                                   result.driverId);
+    ASSERT_GE(during.size(), 4u);
+    EXPECT_EQ(during[1], hookLine(0, 0));
+    EXPECT_EQ(during[2].rfind("[VorbixDll]: KEY HOOK ERROR", 0), 0u) << during[2];
+    EXPECT_EQ(during[3].rfind("[VorbixDll]: KEY UNHOOK ERROR", 0), 0u) << during[3];
+    for (int i = vanished; i < vanishedEnd; ++i) EXPECT_NE(log[i].processId, result.fixtureId) << log[i].raw;
 
     // The hooked process saw the flags and the table the driver set: its
     // trace of a passed key (Q released after its press was rewritten), of
