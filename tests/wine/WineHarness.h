@@ -29,15 +29,19 @@ constexpr std::uint32_t kFixtureCapacity = 4096;
 // Posted to the fixture: its thread sleeps lParam milliseconds.
 constexpr UINT kFixtureBusyMessage = WM_APP + 1;
 // Sent to the fixture: opens (wParam 1) or closes (0) the input method of
-// its window; the result is ImmGetOpenStatus afterwards. Only the window's
-// own process can do that.
+// its window and, unless lParam is -1, sets lParam as the conversion mode
+// (sentence mode unchanged). The result is the open status afterwards in
+// bit 31 and the conversion mode in the bits below. Only the window's own
+// process can do that.
 constexpr UINT kFixtureSetImeMessage = WM_APP + 2;
+constexpr LRESULT kImeOpenBit = static_cast<LRESULT>(0x80000000u);
 
 struct KeyRecord {
     std::uint32_t message;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
     std::uint32_t wParam;
     std::uint32_t lParam;
-    std::uint32_t imeOpen;  // ImmGetOpenStatus of the window as the fixture saw it then
+    std::uint32_t imeOpen;        // ImmGetOpenStatus of the window as the fixture saw it then
+    std::uint32_t imeConversion;  // ImmGetConversionStatus's conversion mode then
 };
 
 struct FixtureBlock {
@@ -356,12 +360,16 @@ inline std::string utf8ToAnsi(const std::string& text, UINT codePage = 932) {
     return out;
 }
 
-// Opens or closes the fixture's input method; true when it then reports that state.
-inline bool setFixtureInputMethod(HWND fixture, bool open) {
-    DWORD_PTR result = 2;
-    if (!SendMessageTimeoutA(fixture, kFixtureSetImeMessage, open ? 1 : 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+// Opens or closes the fixture's input method and sets its conversion mode
+// (-1: leave it); true when the fixture then reports that state.
+inline bool setFixtureInputMethod(HWND fixture, bool open, LONG conversion = -1) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(fixture, kFixtureSetImeMessage, open ? 1 : 0, conversion, SMTO_ABORTIFHUNG, 5000,
+                             &result))
         return false;
-    return result == (open ? 1u : 0u);
+    const bool isOpen = (result & static_cast<DWORD_PTR>(kImeOpenBit)) != 0;
+    const DWORD_PTR mode = result & ~static_cast<DWORD_PTR>(kImeOpenBit);
+    return isOpen == open && (conversion < 0 || mode == static_cast<DWORD_PTR>(conversion));
 }
 
 inline std::string windowText(HWND window) {
@@ -383,7 +391,7 @@ inline std::string describe(const KeyRecord& record) {
                        : record.message == WM_SYSKEYUP   ? "sysup"
                                                          : "other";
     return std::string(name) + " wParam=" + hex8(record.wParam) + " lParam=" + hex8(record.lParam) +
-           (record.imeOpen ? " (input method open)" : "");
+           (record.imeOpen ? " (input method open, conversion " + hex8(record.imeConversion) + ")" : "");
 }
 
 inline std::string describe(const std::vector<KeyRecord>& records) {

@@ -24,11 +24,19 @@ namespace {
 
 harness::FixtureBlock* block = nullptr;
 
-bool inputMethodOpen(HWND window) {
+struct InputMethodState {
+    bool open;
+    DWORD conversion;
+};
+
+InputMethodState inputMethodState(HWND window) {
     HIMC context = ImmGetContext(window);
-    const bool open = ImmGetOpenStatus(context) != 0;
+    DWORD conversion = 0;
+    DWORD sentence = 0;
+    if (!ImmGetConversionStatus(context, &conversion, &sentence)) conversion = 0;
+    const InputMethodState state{ImmGetOpenStatus(context) != 0, conversion};
     ImmReleaseContext(window, context);
-    return open;
+    return state;
 }
 
 void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,8 +45,9 @@ void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         block->overflow = 1;
         return;
     }
+    const InputMethodState ime = inputMethodState(window);
     block->records[index] = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam),
-                             inputMethodOpen(window) ? 1u : 0u};
+                             ime.open ? 1u : 0u, ime.conversion};
     // Publishes the record before the count that makes it visible.
     InterlockedIncrement(&block->count);
 }
@@ -57,8 +66,13 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case harness::kFixtureSetImeMessage: {
         HIMC context = ImmGetContext(window);
         ImmSetOpenStatus(context, wParam != 0);
+        DWORD conversion = 0;
+        DWORD sentence = 0;
+        if (static_cast<LONG>(lParam) != -1 && ImmGetConversionStatus(context, &conversion, &sentence))
+            ImmSetConversionStatus(context, static_cast<DWORD>(lParam), sentence);
         ImmReleaseContext(window, context);
-        return inputMethodOpen(window) ? 1 : 0;
+        const InputMethodState ime = inputMethodState(window);
+        return (ime.open ? harness::kImeOpenBit : 0) | static_cast<LRESULT>(ime.conversion & 0x7FFFFFFF);
     }
     case WM_TIMER:
         DestroyWindow(window);

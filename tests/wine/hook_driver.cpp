@@ -231,14 +231,29 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
         const char* name;
         bool pravikon;
         int mode;
+        bool imeOpen;    // the fixture's input method
+        LONG conversion; // its conversion mode, -1 as it is
         const char* modeText;  // UTF-8
         std::string imeText;
     };
+    constexpr LONG native = IME_CMODE_NATIVE;
+    constexpr LONG katakana = IME_CMODE_KATAKANA;
+    constexpr LONG fullShape = IME_CMODE_FULLSHAPE;
     const Row rows[] = {
-        {"guest without Pravikon", false, vorbix::GuestHiragana, "補正(GST)", ""},
-        {"guest in Pravikon hiragana", true, vorbix::GuestHiragana, "Pravかな(GST)", ""},
-        {"other window without Pravikon", false, vorbix::OtherWindow, "無変換", ""},
-        {"other window in Pravikon, input method closed", true, vorbix::OtherWindow, "無変換", description},
+        {"guest without Pravikon", false, vorbix::GuestHiragana, false, -1, "補正(GST)", ""},
+        {"guest in Pravikon hiragana", true, vorbix::GuestHiragana, false, -1, "Pravかな(GST)", ""},
+        {"other window without Pravikon", false, vorbix::OtherWindow, true, native | fullShape, "無変換", ""},
+        {"other window in Pravikon, input method closed", true, vorbix::OtherWindow, false, -1, "無変換",
+         description},
+        {"Pravikon, full-width hiragana", true, vorbix::OtherWindow, true, native | fullShape, "Prav全かな(WIN)",
+         description},
+        {"Pravikon, half-width hiragana", true, vorbix::OtherWindow, true, native, "Prav半かな(WIN)", description},
+        {"Pravikon, full-width katakana", true, vorbix::OtherWindow, true, native | katakana | fullShape,
+         "Prav全カナ(WIN)", description},
+        {"Pravikon, half-width katakana", true, vorbix::OtherWindow, true, native | katakana, "Prav半カナ(WIN)",
+         description},
+        {"Pravikon, input method open without the native bit", true, vorbix::OtherWindow, true, fullShape,
+         "無変換", description},
     };
     const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
     setTable(table);
@@ -246,7 +261,7 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         for (HWND edit : edits) SetWindowTextA(edit, "-");
-        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), row.imeOpen, row.conversion));
         const std::uint32_t before = fixture.count();
         ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
         GST_HOOK(fixture.window(), row.mode);
@@ -267,6 +282,7 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     }
     library.SetScanOutput(nullptr, nullptr, nullptr);
     for (HWND edit : edits) DestroyWindow(edit);
+    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 // An other window in Pravikon mode: the kana key opens the closed input
@@ -309,6 +325,29 @@ TEST_F(HookedFixture, TraceFlagReachesTheHookedProcess) {
     ASSERT_TRUE(traced.complete) << harness::describe(traced.received);
     EXPECT_EQ(quiet.received.size(), 2u) << harness::describe(quiet.received);
     EXPECT_EQ(traced.received.size(), 2u) << harness::describe(traced.received);
+}
+
+// The alphanumeric key with the input method open clears only the native
+// bit of the fixture's conversion mode (katakana and full shape stay), and
+// is swallowed, its release as well (the input method is still open).
+TEST_F(HookedFixture, PravikonAlphanumericKeyClearsOnlyTheNativeBit) {
+    using namespace vorbix::cases;
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    const LONG before = IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE;
+    ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, before));
+    const HookRun run = hookAndType(vorbix::OtherWindow, {down(kAlnum), up(kAlnum), down(kA), up(kA)},
+                                    [&] { library.Pravikon(true); });
+    ASSERT_TRUE(run.complete) << harness::describe(run.received);
+    const std::uint32_t expected[] = {down(kA), up(kA)};
+    ASSERT_EQ(run.received.size(), std::size(expected)) << harness::describe(run.received);
+    for (std::size_t i = 0; i < run.received.size(); ++i) {
+        EXPECT_EQ(run.received[i].lParam, expected[i]) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].imeOpen, 1u) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].imeConversion, static_cast<std::uint32_t>(IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE))
+            << harness::describe(run.received);
+    }
+    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 // GST_HOOK forgets the modifiers of the previous hook: left Shift went down
