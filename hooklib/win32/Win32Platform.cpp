@@ -84,8 +84,8 @@ void Win32Platform::immSetCompositionW(vorbix::ImeContext context, std::uint16_t
 
 std::uint16_t Win32Platform::toWideUnit(unsigned char first, unsigned char second) {
     const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
-    WCHAR wide[2] = {0, 0};
-    MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, 2, wide, 2);
+    WCHAR wide[3] = {0, 0, 0};
+    MultiByteToWideChar(CP_THREAD_ACP, MB_PRECOMPOSED, bytes, 2, wide, 3);
     return wide[0];
 }
 
