@@ -30,7 +30,7 @@ constexpr std::uint32_t kFixtureCapacity = 4096;
 constexpr UINT kFixtureBusyMessage = WM_APP + 1;
 // Sent to the fixture: opens (wParam 1) or closes (0) the input method of
 // its window and, unless lParam is -1, sets lParam as the conversion mode
-// (sentence mode unchanged). The result is the open status afterwards in
+// (sentence mode unchanged), and cancels any composition. The result is the open status afterwards in
 // bit 31 and the conversion mode in the bits below. Only the window's own
 // process can do that.
 constexpr UINT kFixtureSetImeMessage = WM_APP + 2;
@@ -42,6 +42,8 @@ struct KeyRecord {
     std::uint32_t lParam;
     std::uint32_t imeOpen;        // ImmGetOpenStatus of the window as the fixture saw it then
     std::uint32_t imeConversion;  // ImmGetConversionStatus's conversion mode then
+    std::uint32_t readingLength;  // bytes of the composition's reading string then
+    std::uint8_t reading[4];      // its first bytes
 };
 
 struct FixtureBlock {

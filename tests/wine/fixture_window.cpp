@@ -46,8 +46,13 @@ void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return;
     }
     const InputMethodState ime = inputMethodState(window);
-    block->records[index] = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam),
-                             ime.open ? 1u : 0u, ime.conversion};
+    harness::KeyRecord& entry = block->records[index];
+    entry = {message, static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam), ime.open ? 1u : 0u,
+             ime.conversion, 0, {}};
+    HIMC context = ImmGetContext(window);
+    const LONG length = ImmGetCompositionStringA(context, GCS_COMPREADSTR, entry.reading, sizeof entry.reading);
+    ImmReleaseContext(window, context);
+    entry.readingLength = length > 0 ? static_cast<std::uint32_t>(length) : 0;
     // Publishes the record before the count that makes it visible.
     InterlockedIncrement(&block->count);
 }
@@ -70,6 +75,7 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         DWORD sentence = 0;
         if (static_cast<LONG>(lParam) != -1 && ImmGetConversionStatus(context, &conversion, &sentence))
             ImmSetConversionStatus(context, static_cast<DWORD>(lParam), sentence);
+        ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
         ImmReleaseContext(window, context);
         const InputMethodState ime = inputMethodState(window);
         return (ime.open ? harness::kImeOpenBit : 0) | static_cast<LRESULT>(ime.conversion & 0x7FFFFFFF);

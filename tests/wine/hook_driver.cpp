@@ -285,6 +285,8 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
+bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
 // An other window in Pravikon mode: the kana key opens the closed input
 // method and is swallowed; its release then finds the input method open and
 // passes, as do ordinary keys, with their own lParams.
@@ -346,6 +348,48 @@ TEST_F(HookedFixture, PravikonAlphanumericKeyClearsOnlyTheNativeBit) {
         EXPECT_EQ(run.received[i].imeOpen, 1u) << harness::describe(run.received);
         EXPECT_EQ(run.received[i].imeConversion, static_cast<std::uint32_t>(IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE))
             << harness::describe(run.received);
+    }
+    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
+}
+
+// Characters of the key table go into the fixture's input context as
+// reading strings, chosen by the input method's real state in the hooked
+// process; the keystroke is swallowed. hook_processes finds the fixture's
+// "*imset*" trace lines for each mode.
+TEST_F(HookedFixture, PravikonCharactersGoToTheInputContext) {
+    using namespace vorbix::cases;
+    // あ (0x82 0xa0), ｱ alone, ア (0x83 0x41), ｳ with the voicing mark ﾞ.
+    const KeyCase table{"Q types characters", 0, 0, 0,
+                        {{kQ, 1, kPresses, 0, {chars(0xA082, 0xFFB1, 0x4183, 0xDEB3)}}}, {}, {}};
+    setTable(table);
+    struct Row {
+        const char* name;
+        LONG conversion;
+        std::vector<std::uint8_t> reading;  // what the last reading string holds
+    };
+    const Row rows[] = {
+        {"full-width hiragana", IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE, {0x82, 0xa0}},
+        {"half-width hiragana", IME_CMODE_NATIVE, {0xb1}},
+        {"full-width katakana", IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE, {0x83, 0x41}},
+        {"half-width katakana: two one-byte readings, the second last", IME_CMODE_NATIVE | IME_CMODE_KATAKANA, {0xde}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, row.conversion));
+        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kQ), up(kQ)}, [&] { library.Pravikon(true); });
+        ASSERT_TRUE(run.complete) << harness::describe(run.received);
+        ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
+        const harness::KeyRecord& release = run.received[0];
+        EXPECT_EQ(release.lParam, up(kQ));
+        if (runningUnderWine()) {
+            // Wine's input method accepts a reading-only SCS_SETSTR (the call
+            // succeeds) but keeps no reading string: only the swallowed
+            // keystroke and the fixture's trace lines show the injection.
+            EXPECT_EQ(release.readingLength, 0u);
+        } else {
+            ASSERT_EQ(release.readingLength, row.reading.size());
+            for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
+        }
     }
     EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }

@@ -193,6 +193,12 @@ TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
     EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE KATAKANA MODE", result.driverId), 1);
     EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE ALPHANUMERIC MODE", result.driverId), 1);
 
+    // The characters went in by the fixture's own input method state.
+    for (const char* line : {"*imset* code=0x82,0xa0", "*imset* code=0xb1", "*imset* code=0x83,0x41",
+                             "*imset* code=0xb3", "*imset* code=0xde"}) {
+        EXPECT_EQ(countMessages(log, line, result.fixtureId), 1) << line;
+    }
+
     // The trace flag is the driver's, the trace lines the fixture's.
     const int off = findMessage(log, "hook_driver: trace off", result.driverId);
     const int on = findMessage(log, "hook_driver: trace on", result.driverId);
