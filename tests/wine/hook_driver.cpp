@@ -77,11 +77,16 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
     return run;
 }
 
-std::vector<harness::KeyRecord> typedRecords(const std::vector<harness::KeyRecord>& records, bool posted) {
+// What the hook posted carries wParam 0; a typed key that was passed on
+// carries its virtual key.
+std::vector<harness::KeyRecord> postedRecords(const std::vector<harness::KeyRecord>& records, bool posted = true) {
     std::vector<harness::KeyRecord> out;
     for (const auto& record : records)
         if ((record.wParam == 0) == posted) out.push_back(record);
     return out;
+}
+std::vector<harness::KeyRecord> passedRecords(const std::vector<harness::KeyRecord>& records) {
+    return postedRecords(records, false);
 }
 
 class HookedFixture : public ::testing::Test {
@@ -100,15 +105,8 @@ protected:
         library.SetScanMap(reinterpret_cast<const int*>(&map));
     }
 
-    CVorbix library;
-};
-
-// Every row of the engine's table, for real: what the fixture receives is
-// the passed keystrokes with their own lParams (wParam the virtual key) and
-// the posted ones (wParam 0), each kind in the order of the table.
-TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
-    for (const KeyCase& row : vorbix::cases::kKeyCases) {
-        SCOPED_TRACE(row.name);
+    // One row; a fatal failure ends only this row.
+    void replay(const KeyCase& row) {
         setTable(row);
         std::vector<std::uint32_t> script;
         std::vector<std::uint32_t> expectedPassed;
@@ -118,13 +116,13 @@ TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
         }
         // The row's start mode is where the hook procedure begins: Pravikon
         // is switched on only after GST_HOOK, whose hiragana switch has a
-        // test of its own below.
+        // test of its own.
         library.Pravikon(false);
         const HookRun run = hookAndType(row.startMode, script, [&] { library.Pravikon(row.pravikonFlag == 1); });
         ASSERT_TRUE(run.complete) << "received:\n" << harness::describe(run.received);
 
-        const auto passed = typedRecords(run.received, false);
-        const auto posted = typedRecords(run.received, true);
+        const auto passed = passedRecords(run.received);
+        const auto posted = postedRecords(run.received);
         std::string expectedText;
         for (std::uint32_t lParam : expectedPassed) expectedText += "  typed " + harness::hex8(lParam) + "\n";
         for (int i = 0; i < vorbix::cases::postedCount(row); ++i)
@@ -132,6 +130,7 @@ TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
                             harness::hex8(row.posted[i].lParam) + "\n";
         const std::string context = "expected:\n" + expectedText + "received:\n" + harness::describe(run.received);
 
+        EXPECT_EQ(run.mode, row.endMode) << "GST_UNHOOK";
         ASSERT_EQ(passed.size(), expectedPassed.size()) << context;
         for (std::size_t i = 0; i < passed.size(); ++i) {
             EXPECT_EQ(passed[i].lParam, expectedPassed[i]) << "typed keystroke " << i << "\n" << context;
@@ -143,7 +142,18 @@ TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
             EXPECT_EQ(posted[i].message, row.posted[i].message) << "posted " << i << "\n" << context;
             EXPECT_EQ(posted[i].lParam, row.posted[i].lParam) << "posted " << i << "\n" << context;
         }
-        EXPECT_EQ(run.mode, row.endMode) << "GST_UNHOOK";
+    }
+
+    CVorbix library;
+};
+
+// Every row of the engine's table, for real: what the fixture receives is
+// the passed keystrokes with their own lParams (wParam the virtual key) and
+// the posted ones (wParam 0), each kind in the order of the table.
+TEST_F(HookedFixture, KeyTablesRunThroughTheRealHook) {
+    for (const KeyCase& row : vorbix::cases::kKeyCases) {
+        SCOPED_TRACE(row.name);
+        replay(row);
     }
 }
 
@@ -190,7 +200,7 @@ TEST_F(HookedFixture, PravikonHookSwitchesTheGuestToHiragana) {
         library.Pravikon(row.pravikon);
         const HookRun run = hookAndType(row.mode, {}, nullptr);
         ASSERT_TRUE(run.complete) << harness::describe(run.received);
-        const auto posted = typedRecords(run.received, true);
+        const auto posted = postedRecords(run.received);
         ASSERT_EQ(posted.size(), row.posted.size()) << harness::describe(run.received);
         for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i].lParam, row.posted[i]);
         EXPECT_EQ(run.mode, row.returned);
