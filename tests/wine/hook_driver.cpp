@@ -47,6 +47,25 @@ void typeKeystrokes(const std::vector<std::uint32_t>& lParams) {
         ASSERT_TRUE(harness::sendKey(static_cast<int>(keyCodeOf(lParam)), isRelease(lParam)));
 }
 
+// GST_HOOK now, GST_UNHOOK at the latest when the scope ends, so that a
+// failed assertion does not leave the fixture hooked for the next test.
+class ScopedHook {
+public:
+    ScopedHook(HWND window, int mode) { GST_HOOK(window, mode); }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+    ~ScopedHook() {
+        if (hooked_) GST_UNHOOK();
+    }
+    int unhook() {
+        hooked_ = false;
+        return GST_UNHOOK();
+    }
+
+private:
+    bool hooked_ = true;
+};
+
 struct HookRun {
     std::vector<harness::KeyRecord> received;  // without the sentinel
     int mode = -1;                             // GST_UNHOOK's result
@@ -60,7 +79,7 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
     EXPECT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs))
         << "the fixture is not the focused foreground window";
     const std::uint32_t before = fixture.count();
-    GST_HOOK(fixture.window(), mode);
+    ScopedHook hook(fixture.window(), mode);
     if (setFlags) setFlags();
     typeKeystrokes(keystrokes);
     EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
@@ -71,7 +90,7 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
             return !got.empty() && got.back().wParam != 0 && got.back().lParam == kSentinelUp;
         },
         kKeysTimeoutMs);
-    run.mode = GST_UNHOOK();
+    run.mode = hook.unhook();
     run.received = fixture.since(before);
     if (run.complete) run.received.resize(run.received.size() - 2);
     return run;
@@ -274,7 +293,7 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
         ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), row.imeOpen, row.conversion));
         const std::uint32_t before = fixture.count();
         ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
-        GST_HOOK(fixture.window(), row.mode);
+        ScopedHook hook(fixture.window(), row.mode);
         library.Pravikon(row.pravikon);
         ASSERT_TRUE(harness::sendKey(kA, false));
         // The key reaches the fixture only after the hook's SendMessage
@@ -288,7 +307,6 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
         ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 2; }, kKeysTimeoutMs));
         harness::pumpMessages();
         EXPECT_EQ(harness::windowText(edits[0]), "code\t= 0x0000\r\nwParam\t= 0x00000041\r\nlParam\t= 0xc01e0001");
-        GST_UNHOOK();
     }
     library.SetScanOutput(nullptr, nullptr, nullptr);
     for (HWND edit : edits) DestroyWindow(edit);
@@ -446,10 +464,10 @@ TEST_F(HookedFixture, VanishedWindowHooksNothing) {
     ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
     library.LogPrintf(1, "hook_driver: %s", "vanished window");
     const std::uint32_t before = fixture.count();
-    GST_HOOK(gone, vorbix::GuestKatakana);
+    ScopedHook hook(gone, vorbix::GuestKatakana);
     typeKeystrokes({down(kQ), up(kQ)});
     EXPECT_TRUE(harness::waitUntil([&] { return fixture.count() >= before + 2; }, kKeysTimeoutMs));
-    EXPECT_EQ(GST_UNHOOK(), vorbix::GuestKatakana);
+    EXPECT_EQ(hook.unhook(), vorbix::GuestKatakana);
     library.LogPrintf(1, "hook_driver: %s", "vanished end");
     const auto got = fixture.since(before);
     ASSERT_EQ(got.size(), 2u) << harness::describe(got);
