@@ -112,6 +112,8 @@ class HookedFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fixture.ready()) << "no fixture";
+        // Each test starts with the fixture's input method closed.
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
         library.KeyTrace(true);
         library.Pravikon(false);
         library.SetScanOutput(nullptr, nullptr, nullptr);
@@ -310,7 +312,6 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     }
     library.SetScanOutput(nullptr, nullptr, nullptr);
     for (HWND edit : edits) DestroyWindow(edit);
-    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
@@ -322,7 +323,6 @@ TEST_F(HookedFixture, PravikonInAnOtherWindowOpensTheInputMethod) {
     using namespace vorbix::cases;
     const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
     setTable(table);
-    ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
     const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
                                     [&] { library.Pravikon(true); });
     ASSERT_TRUE(run.complete) << harness::describe(run.received);
@@ -334,7 +334,6 @@ TEST_F(HookedFixture, PravikonInAnOtherWindowOpensTheInputMethod) {
         EXPECT_EQ(run.received[i].imeOpen, 1u) << harness::describe(run.received);
     }
     EXPECT_EQ(run.mode, vorbix::OtherWindow);
-    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 // The trace flag set here takes effect in the hooked process: the driver
@@ -377,7 +376,6 @@ TEST_F(HookedFixture, PravikonAlphanumericKeyClearsOnlyTheNativeBit) {
         EXPECT_EQ(run.received[i].imeConversion, static_cast<std::uint32_t>(IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE))
             << harness::describe(run.received);
     }
-    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 // Characters of the key table go into the fixture's input context as
@@ -419,7 +417,6 @@ TEST_F(HookedFixture, PravikonCharactersGoToTheInputContext) {
             for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
         }
     }
-    EXPECT_TRUE(harness::setFixtureInputMethod(fixture.window(), false));
 }
 
 // GST_HOOK forgets the modifiers of the previous hook: left Shift went down
@@ -478,6 +475,15 @@ TEST_F(HookedFixture, VanishedWindowHooksNothing) {
 // The library's view of the processes: this one is the first, the hooked
 // fixture the second, and both write to the log next to this program.
 TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
+    // A keystroke in the hooked fixture has mapped the library there.
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    ASSERT_TRUE(hookAndType(vorbix::GuestHiragana, {vorbix::cases::down(vorbix::cases::kA)}, nullptr).complete);
+    EXPECT_EQ(library.GetReferenceCount(), 2);
+    const std::uint32_t before = fixture.count();
+    ASSERT_TRUE(harness::sendKey(vorbix::cases::kA, true));
+    ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() > before; }, kKeysTimeoutMs));
+
     const std::string name = library.GetLogName();
     const std::string prefix = harness::moduleDirectory() + "\\log\\log#0";
     ASSERT_EQ(name.size(), prefix.size() + 5) << name;
@@ -485,8 +491,6 @@ TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
     EXPECT_GE(name[prefix.size()], '1');
     EXPECT_LE(name[prefix.size()], '7');
     EXPECT_EQ(name.substr(prefix.size() + 1), ".txt");
-    // The fixture has mapped the library by now (the earlier tests hooked it).
-    EXPECT_EQ(library.GetReferenceCount(), 2);
 }
 
 bool parseFixtureId(int argc, char** argv) {
