@@ -205,8 +205,11 @@ TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
     const int end = findMessage(log, "hook_driver: trace end", result.driverId);
     ASSERT_TRUE(off >= 0 && on > off && end > on) << off << " " << on << " " << end;
     const std::string tracedPress = "[sccsa] code=0x0000, wParam=0x00000041, lParam=0x001e0001";
+    // The fixture may attach during the quiet stretch (when it comes first);
+    // its library lines are not trace lines.
     int quietLines = 0;
-    for (int i = off; i < on; ++i) quietLines += log[i].processId == result.fixtureId ? 1 : 0;
+    for (int i = off; i < on; ++i)
+        quietLines += log[i].processId == result.fixtureId && log[i].message.rfind("[VorbixDll]: ", 0) != 0 ? 1 : 0;
     EXPECT_EQ(quietLines, 0);
     EXPECT_EQ(countMessages(std::vector<harness::LogLine>(log.begin() + on, log.begin() + end), tracedPress,
                             result.fixtureId),
