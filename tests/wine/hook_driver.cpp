@@ -4,10 +4,12 @@
 // keystroke tables. Started by hook_processes.exe (which checks the log once
 // every process has ended):
 //
-//   hook_driver.exe --fixture-pid=N [gtest options]
+//   hook_driver.exe --fixture-pid=N [--keep-fixture] [gtest options]
 //
 // Before it returns, the driver closes the fixture and waits for it to end,
-// so that this process is the last to detach from the library.
+// so that this process is the last to detach from the library; with
+// --keep-fixture it leaves the fixture (and its mapping of the library) to a
+// later driver.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -493,11 +495,35 @@ TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
     EXPECT_EQ(name.substr(prefix.size() + 1), ".txt");
 }
 
-bool parseFixtureId(int argc, char** argv) {
+// A program started while the hooked fixture still maps the library that an
+// earlier, ended program loaded first: it is not the first process, and the
+// shared block still holds what the earlier program set (its key table,
+// which it does not set again here).
+TEST(LaterProgram, FindsTheStateTheEndedProgramLeft) {
+    using namespace vorbix::cases;
+    CVorbix library;
+    EXPECT_EQ(library.GetReferenceCount(), 2);
+    const HookRun run = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ)}, nullptr);
+    ASSERT_TRUE(run.complete) << harness::describe(run.received);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}};
+    ASSERT_EQ(run.received.size(), expected.size()) << harness::describe(run.received);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(run.received);
+    }
+}
+
+bool keepFixture = false;
+
+bool parseArguments(int argc, char** argv) {
     const char* option = "--fixture-pid=";
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
             fixtureProcessId = static_cast<DWORD>(std::strtoul(argv[i] + std::strlen(option), nullptr, 10));
+        else if (std::strcmp(argv[i], "--keep-fixture") == 0)
+            keepFixture = true;
+    }
     return fixtureProcessId != 0;
 }
 
@@ -505,7 +531,7 @@ bool parseFixtureId(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!parseFixtureId(argc, argv)) {
+    if (!parseArguments(argc, argv)) {
         std::fprintf(stderr, "hook_driver: --fixture-pid=N is required\n");
         return 2;
     }
@@ -516,6 +542,11 @@ int main(int argc, char** argv) {
         return 3;
     }
     int result = RUN_ALL_TESTS();
+    if (keepFixture) {
+        CloseHandle(fixtureProcess);
+        fixture.close();
+        return result;
+    }
 
     // The fixture ends first, so its detach lines come before ours and the
     // STOP lines of our detach end the log.

@@ -19,19 +19,30 @@ constexpr DWORD kDriverTimeoutMs = 60000;
 
 const std::string kStars(80, '*');
 
+struct DriverRun {
+    DWORD id = 0;
+    DWORD exitCode = 0xFFFFFFFF;
+};
+
 struct RunResult {
     std::string dir;
-    DWORD driverId = 0;
+    std::vector<DriverRun> drivers;  // in the order they ran
+    DWORD driverId = 0;              // the last driver: the last process to detach
     DWORD fixtureId = 0;
     DWORD fixtureThreadId = 0;
-    DWORD driverExit = 0xFFFFFFFF;
     bool fixtureEnded = false;
     std::vector<harness::LogLine> log;
     std::vector<std::string> logFiles;
 };
 
-// One whole run: the fixture, then the driver with gtest_filter, then the log.
-void runProcesses(const std::string& filter, const std::string& fixtureOptions, RunResult& result) {
+// One driver: its gtest filter and options. The last one of a run closes the
+// fixture; the others leave it running (--keep-fixture).
+struct DriverStep {
+    std::string filter;
+};
+
+// One whole run: the fixture, then the drivers one after another, then the log.
+void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtureOptions, RunResult& result) {
     const std::string bin = harness::moduleDirectory();
     result.dir = harness::makeRunDirectory("hook");
     ASSERT_FALSE(result.dir.empty());
@@ -41,6 +52,12 @@ void runProcesses(const std::string& filter, const std::string& fixtureOptions, 
         ASSERT_TRUE(CopyFileA((bin + "\\" + name).c_str(), (result.dir + "\\" + name).c_str(), FALSE)) << name;
     ASSERT_TRUE(CopyFileA((bin + "\\fixture_window.exe").c_str(), (peer + "\\fixture_window.exe").c_str(), FALSE));
 
+    // Every process keeps local time in Japan's zone, as on the Japanese
+    // Windows the system is made for. The library sets it only in the
+    // program's process (CVorbix's constructor); a hooked process in another
+    // zone would stamp, and pick its weekday file, by a different clock.
+    ASSERT_TRUE(SetEnvironmentVariableA("TZ", "JST-9"));
+
     harness::ChildProcess fixture;
     ASSERT_TRUE(fixture.start(peer + "\\fixture_window.exe", "90 " + fixtureOptions, peer));
     harness::FixtureView view;
@@ -49,12 +66,15 @@ void runProcesses(const std::string& filter, const std::string& fixtureOptions, 
     result.fixtureThreadId = view.threadId();
     view.close();
 
-    harness::ChildProcess driver;
-    const std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + filter;
-    ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
-    result.driverId = driver.id();
-    ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
-    result.driverExit = driver.exitCode();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        harness::ChildProcess driver;
+        std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + steps[i].filter;
+        if (i + 1 < steps.size()) arguments += " --keep-fixture";
+        ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
+        ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
+        result.drivers.push_back({driver.id(), driver.exitCode()});
+    }
+    result.driverId = result.drivers.back().id;
     result.fixtureEnded = fixture.wait(kStartTimeoutMs, true);
 
     result.logFiles = harness::listFiles(result.dir + "\\log", "log#0*.txt");
@@ -114,8 +134,8 @@ protected:
 // The whole driver suite (every key table row, the monitor, the mode round
 // trip), and the log of the run from its first line to its last.
 TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
-    ASSERT_NO_FATAL_FAILURE(runProcesses("*", "", result));
-    EXPECT_EQ(result.driverExit, 0u) << "the driver's tests failed (its output is above)";
+    ASSERT_NO_FATAL_FAILURE(runProcesses({{"HookedFixture.*"}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
     EXPECT_TRUE(result.fixtureEnded);
     const auto& log = result.log;
     ASSERT_GE(log.size(), 16u);
@@ -246,8 +266,9 @@ TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
 // receive exactly what the tables say: the second call of a passed keystroke
 // equals the last one passed on and is not rewritten again.
 TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
-    ASSERT_NO_FATAL_FAILURE(runProcesses("HookedFixture.KeyTables*:HookedFixture.PostedKeys*", "peek", result));
-    EXPECT_EQ(result.driverExit, 0u) << "the driver's tests failed (its output is above)";
+    ASSERT_NO_FATAL_FAILURE(
+        runProcesses({{"HookedFixture.KeyTables*:HookedFixture.PostedKeys*"}}, "peek", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
     EXPECT_TRUE(result.fixtureEnded);
     ASSERT_FALSE(result.log.empty());
     EXPECT_EQ(result.log.back().processId, result.driverId);
@@ -259,6 +280,42 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
               runs);
     EXPECT_EQ(countMessages(result.log, "*nextp* code=0x0000, wParam=0x0000007b, lParam=0xc0580001", result.fixtureId),
               runs);
+}
+
+// The library outlives the program that loaded it first while a hooked
+// process still maps it: a later program is no first process (no START, the
+// count 2), finds the table the ended one set, and its detach is the last.
+TEST_F(Processes, LibraryOutlivesTheProgramThatLoadedItFirst) {
+    ASSERT_NO_FATAL_FAILURE(
+        runProcesses({{"HookedFixture.HookForgets*"}, {"LaterProgram.*"}}, "", result));
+    ASSERT_EQ(result.drivers.size(), 2u);
+    const DWORD first = result.drivers[0].id;
+    const DWORD later = result.drivers[1].id;
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the first driver's tests failed (its output is above)";
+    EXPECT_EQ(result.drivers[1].exitCode, 0u) << "the later driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    const auto& log = result.log;
+
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: START"), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: START", first), 1);
+    const int firstAttach = findMessage(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", first);
+    const int fixtureAttach = findMessage(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId);
+    const int firstDetach = findMessage(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", first);
+    const int laterAttach = findMessage(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", later);
+    const int fixtureDetach = findMessage(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId);
+    const int laterDetach = findMessage(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", later);
+    SCOPED_TRACE(tail(log, 40));
+    EXPECT_GE(firstAttach, 0);
+    EXPECT_GT(fixtureAttach, firstAttach);
+    EXPECT_GT(firstDetach, fixtureAttach);
+    EXPECT_GT(laterAttach, firstDetach);
+    EXPECT_GT(fixtureDetach, laterAttach);
+    EXPECT_GT(laterDetach, fixtureDetach);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+    ASSERT_GE(log.size(), 8u);
+    EXPECT_EQ(log[log.size() - 7].message, "[VorbixDll]: STOP");
+    EXPECT_EQ(log[log.size() - 7].processId, later);
+    EXPECT_EQ(log.back().processId, later);
 }
 
 }  // namespace
