@@ -121,121 +121,170 @@ std::string tail(const std::vector<harness::LogLine>& log, std::size_t lines) {
     return text;
 }
 
+// Keeps a run's directory for a look when one of its checks failed.
+void finishRun(const RunResult& result, bool failed) {
+    if (result.dir.empty()) return;
+    if (failed) std::printf("run directory kept: %s\n", result.dir.c_str());
+    else harness::removeTree(result.dir);
+}
+
 class Processes : public ::testing::Test {
 protected:
-    void TearDown() override {
-        // Kept for a look when something failed.
-        if (!HasFailure() && !result.dir.empty()) harness::removeTree(result.dir);
-        else if (!result.dir.empty()) std::printf("run directory kept: %s\n", result.dir.c_str());
-    }
+    void TearDown() override { finishRun(result, HasFailure()); }
     RunResult result;
 };
 
-// The whole driver suite (every key table row, the monitor, the mode round
-// trip), and the log of the run from its first line to its last.
-TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
-    ASSERT_NO_FATAL_FAILURE(runProcesses({{"HookedFixture.*"}}, "", result));
-    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
-    EXPECT_TRUE(result.fixtureEnded);
-    const auto& log = result.log;
-    ASSERT_GE(log.size(), 16u);
+// One run of the whole driver suite (every key table row, the monitor, the
+// mode round trip, the input method) against a plain fixture; each test
+// below reads one part of its log.
+class WholeRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run_ = new RunResult;
+        runProcesses({{"HookedFixture.*"}}, "", *run_);
+    }
+    static void TearDownTestSuite() {
+        finishRun(*run_, failed_);
+        delete run_;
+        run_ = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(run_->log.empty()) << "the run did not complete"; }
+    void TearDown() override { failed_ = failed_ || HasFailure(); }
 
-    for (const auto& line : log) {
+    const RunResult& run() const { return *run_; }
+    const std::vector<harness::LogLine>& log() const { return run_->log; }
+    DWORD driver() const { return run_->driverId; }
+    DWORD fixture() const { return run_->fixtureId; }
+
+    // The lines of the stretch between two marks the driver logged.
+    std::vector<harness::LogLine> between(const std::string& from, const std::string& to) const {
+        const int begin = findMessage(log(), from, driver());
+        const int end = findMessage(log(), to, driver());
+        if (begin < 0 || end < begin) {
+            ADD_FAILURE() << "marks not found: " << from << " / " << to;
+            return {};
+        }
+        return std::vector<harness::LogLine>(log().begin() + begin, log().begin() + end);
+    }
+
+private:
+    static RunResult* run_;
+    static bool failed_;
+};
+
+RunResult* WholeRun::run_ = nullptr;
+bool WholeRun::failed_ = false;
+
+TEST_F(WholeRun, DriverSuitePassedAndTheFixtureEnded) {
+    EXPECT_EQ(run().drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(run().fixtureEnded);
+    for (const auto& line : log()) {
         SCOPED_TRACE(line.raw);
         EXPECT_TRUE(line.wellFormed);
-        EXPECT_TRUE(line.processId == result.driverId || line.processId == result.fixtureId);
+        EXPECT_TRUE(line.processId == driver() || line.processId == fixture());
     }
+}
 
-    // START banner once, from the first process, at the very beginning.
-    const std::vector<std::string> opening = {kStars, "*  S T A R T" + std::string(67, ' ') + "*", kStars,
+// The START banner once, from the first process, at the very beginning.
+TEST_F(WholeRun, StartsWithTheBannerOfTheFirstProcess) {
+    const std::vector<std::string> opening = {kStars,
+                                              "*  S T A R T" + std::string(67, ' ') + "*",
+                                              kStars,
                                               "[VorbixDll]: START",
                                               "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1",
-                                              "[VorbixDll]: LOG OUTPUT LEVEL = 1"};
+                                              "[VorbixDll]: LOG OUTPUT LEVEL = 1",
+                                              "[VorbixDll]: DLL KEYPROC ADDR = 0x",
+                                              "[VorbixDll]: ATOLLIB.DLL NOT FOUND"};
+    ASSERT_GE(log().size(), opening.size());
     for (std::size_t i = 0; i < opening.size(); ++i) {
         SCOPED_TRACE(opening[i]);
-        EXPECT_EQ(log[i].message, opening[i]);
-        EXPECT_EQ(log[i].processId, result.driverId);
+        if (opening[i].back() == 'x') {
+            EXPECT_EQ(log()[i].message.rfind(opening[i], 0), 0u) << log()[i].raw;  // the address follows
+        } else {
+            EXPECT_EQ(log()[i].message, opening[i]);
+        }
+        EXPECT_EQ(log()[i].processId, driver());
     }
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: START"), 1);
-    EXPECT_EQ(log[6].message.rfind("[VorbixDll]: DLL KEYPROC ADDR = 0x", 0), 0u) << log[6].raw;
-    EXPECT_EQ(log[7].message, "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: START"), 1);
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1"), 1);
+}
 
-    // The fixture attached as the second process, and wrote into the
-    // driver's log directory, not next to its own program.
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1"), 1);
+// The fixture attached once, as the second process, and wrote into the
+// driver's log directory, not next to its own program.
+TEST_F(WholeRun, FixtureAttachedSecondAndLogsIntoTheFirstProcessesDirectory) {
     // Wine keeps a hook's library mapped in the hooked process after the
     // unhook, as Windows does: one attach for the whole run.
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
-    const auto fixtureLines = messagesOf(log, result.fixtureId);
-    const auto attach = std::find(fixtureLines.begin(), fixtureLines.end(),
-                                  "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
-    ASSERT_GE(fixtureLines.end() - attach, 4);
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", fixture()), 1);
+    const auto lines = messagesOf(log(), fixture());
+    const auto attach = std::find(lines.begin(), lines.end(), "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
+    ASSERT_GE(lines.end() - attach, 4);
     EXPECT_EQ(attach[1], "[VorbixDll]: LOG OUTPUT LEVEL = 1");
     EXPECT_EQ(attach[2].rfind("[VorbixDll]: DLL KEYPROC ADDR = 0x", 0), 0u) << attach[2];
     EXPECT_EQ(attach[3], "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: START", result.fixtureId), 0);
-    EXPECT_FALSE(harness::fileExists(result.dir + "\\peer\\log"));
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: START", fixture()), 0);
+    EXPECT_FALSE(harness::fileExists(run().dir + "\\peer\\log"));
+}
 
-    // Every GST_HOOK names the fixture's thread and succeeds; every
-    // GST_UNHOOK succeeds.
-    const std::string hooked = hookLine(result.fixtureId, result.fixtureThreadId);
+// Every GST_HOOK names the fixture's thread and succeeds; every GST_UNHOOK
+// succeeds, and the modes handed back are logged.
+TEST_F(WholeRun, EveryHookNamesTheFixturesThread) {
+    const std::string hooked = hookLine(fixture(), run().fixtureThreadId);
     int hooks = 0;
-    for (int i = findMessage(log, hooked, result.driverId); i >= 0; i = findMessage(log, hooked, result.driverId, i + 1)) {
+    for (int i = findMessage(log(), hooked, driver()); i >= 0; i = findMessage(log(), hooked, driver(), i + 1)) {
         ++hooks;
-        const auto next = messagesOf(std::vector<harness::LogLine>(log.begin() + i + 1, log.end()), result.driverId);
+        const auto next = messagesOf(std::vector<harness::LogLine>(log().begin() + i + 1, log().end()), driver());
         ASSERT_FALSE(next.empty());
         EXPECT_EQ(next[0].rfind("[VorbixDll]: KEY HOOK SUCCEED (ADDR=0x", 0), 0u) << next[0];
     }
     EXPECT_GT(hooks, static_cast<int>(std::size(vorbix::cases::kKeyCases)));
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: KEY UNHOOK SUCCEED", result.driverId), hooks);
-    // The one failed installation is the vanished window's: no thread, no
-    // hook, nothing in the fixture while it lasted.
-    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY HOOK ERROR"), 1);
-    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: KEY UNHOOK ERROR"), 1);
-    const int vanished = findMessage(log, "hook_driver: vanished window", result.driverId);
-    const int vanishedEnd = findMessage(log, "hook_driver: vanished end", result.driverId);
-    ASSERT_TRUE(vanished >= 0 && vanishedEnd > vanished) << vanished << " " << vanishedEnd;
-    const auto during = messagesOf(std::vector<harness::LogLine>(log.begin() + vanished, log.begin() + vanishedEnd),
-                                   result.driverId);
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: KEY UNHOOK SUCCEED", driver()), hooks);
+    EXPECT_GE(countMessages(log(), "[VorbixDll]: GST - SET HIRAGANA MODE", driver()), 1);
+    EXPECT_GE(countMessages(log(), "[VorbixDll]: GST - SAVE KATAKANA MODE", driver()), 1);
+    EXPECT_GE(countMessages(log(), "[VorbixDll]: GST - SAVE ALPHANUMERIC MODE", driver()), 1);
+    EXPECT_GE(countMessages(log(), "[VorbixDll]: GST - SAVE HIRAGANA MODE", driver()), 1);
+}
+
+// The one failed installation is the vanished window's: no thread, no hook,
+// and nothing in the fixture while it lasted.
+TEST_F(WholeRun, VanishedWindowHookedNothing) {
+    EXPECT_EQ(countPrefixed(log(), "[VorbixDll]: KEY HOOK ERROR"), 1);
+    EXPECT_EQ(countPrefixed(log(), "[VorbixDll]: KEY UNHOOK ERROR"), 1);
+    const auto stretch = between("hook_driver: vanished window", "hook_driver: vanished end");
+    const auto during = messagesOf(stretch, driver());
     ASSERT_GE(during.size(), 4u);
     EXPECT_EQ(during[1], hookLine(0, 0));
     EXPECT_EQ(during[2].rfind("[VorbixDll]: KEY HOOK ERROR", 0), 0u) << during[2];
     EXPECT_EQ(during[3].rfind("[VorbixDll]: KEY UNHOOK ERROR", 0), 0u) << during[3];
-    for (int i = vanished; i < vanishedEnd; ++i) EXPECT_NE(log[i].processId, result.fixtureId) << log[i].raw;
+    for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
+}
 
-    // The hooked process saw the flags and the table the driver set: its
-    // trace of a passed key (Q released after its press was rewritten), of
-    // the posted A, and the mode it handed back.
-    EXPECT_GE(countMessages(log, "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001", result.fixtureId), 1);
-    EXPECT_GE(countMessages(log, "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001", result.fixtureId), 1);
-    EXPECT_GE(countMessages(log, "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", result.fixtureId), 1);
-    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SET HIRAGANA MODE", result.driverId), 1);
-    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE KATAKANA MODE", result.driverId), 1);
-    EXPECT_GE(countMessages(log, "[VorbixDll]: GST - SAVE ALPHANUMERIC MODE", result.driverId), 1);
-
-    // The characters went in by the fixture's own input method state.
+// The hooked process works by the table and flags the driver set: its trace
+// of a keystroke, of a posted key and of a passed one; the characters it set
+// by its own input method state; and no trace while the driver had it off.
+TEST_F(WholeRun, HookedProcessTracesByTheDriversTableAndFlags) {
+    EXPECT_GE(countMessages(log(), "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001", fixture()), 1);
+    EXPECT_GE(countMessages(log(), "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001", fixture()), 1);
+    EXPECT_GE(countMessages(log(), "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", fixture()), 1);
     for (const char* line : {"*imset* code=0x82,0xa0", "*imset* code=0xb1", "*imset* code=0x83,0x41",
                              "*imset* code=0xb3", "*imset* code=0xde"}) {
-        EXPECT_EQ(countMessages(log, line, result.fixtureId), 1) << line;
+        EXPECT_EQ(countMessages(log(), line, fixture()), 1) << line;
     }
 
-    // The trace flag is the driver's, the trace lines the fixture's.
-    const int off = findMessage(log, "hook_driver: trace off", result.driverId);
-    const int on = findMessage(log, "hook_driver: trace on", result.driverId);
-    const int end = findMessage(log, "hook_driver: trace end", result.driverId);
-    ASSERT_TRUE(off >= 0 && on > off && end > on) << off << " " << on << " " << end;
-    const std::string tracedPress = "[sccsa] code=0x0000, wParam=0x00000041, lParam=0x001e0001";
     // The fixture may attach during the quiet stretch (when it comes first);
     // its library lines are not trace lines.
-    int quietLines = 0;
-    for (int i = off; i < on; ++i)
-        quietLines += log[i].processId == result.fixtureId && log[i].message.rfind("[VorbixDll]: ", 0) != 0 ? 1 : 0;
-    EXPECT_EQ(quietLines, 0);
-    EXPECT_EQ(countMessages(std::vector<harness::LogLine>(log.begin() + on, log.begin() + end), tracedPress,
-                            result.fixtureId),
+    for (const auto& line : between("hook_driver: trace off", "hook_driver: trace on")) {
+        if (line.processId == fixture()) {
+            EXPECT_EQ(line.message.rfind("[VorbixDll]: ", 0), 0u) << line.raw;
+        }
+    }
+    EXPECT_EQ(countMessages(between("hook_driver: trace on", "hook_driver: trace end"),
+                            "[sccsa] code=0x0000, wParam=0x00000041, lParam=0x001e0001", fixture()),
               1);
+}
 
-    // The end: the fixture detached first, the driver last, then STOP.
+// The end: the fixture detached first, the driver last, then STOP, the
+// banner and three empty messages.
+TEST_F(WholeRun, EndsWithTheStopBannerOfTheLastProcess) {
     const std::vector<std::string> closing = {"[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0",
                                               "[VorbixDll]: STOP",
                                               kStars,
@@ -244,21 +293,22 @@ TEST_F(Processes, DriverSuitePassesAndTheLogTellsTheWholeRun) {
                                               "",
                                               "",
                                               ""};
-    ASSERT_GE(log.size(), closing.size());
-    const std::size_t first = log.size() - closing.size();
+    ASSERT_GE(log().size(), closing.size());
+    const std::size_t first = log().size() - closing.size();
     for (std::size_t i = 0; i < closing.size(); ++i) {
-        SCOPED_TRACE("closing line " + std::to_string(i) + "\n" + tail(log, 10));
-        EXPECT_EQ(log[first + i].message, closing[i]);
-        EXPECT_EQ(log[first + i].processId, result.driverId);
+        SCOPED_TRACE("closing line " + std::to_string(i) + "\n" + tail(log(), 10));
+        const auto& line = log()[first + i];
+        EXPECT_EQ(line.message, closing[i]);
+        EXPECT_EQ(line.processId, driver());
         if (closing[i].empty()) {
-            EXPECT_EQ(log[first + i].raw.substr(log[first + i].raw.size() - 2), "> ");
+            EXPECT_EQ(line.raw.substr(line.raw.size() - 2), "> ");
         }
     }
-    const int fixtureDetach =
-        findMessage(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId);
-    EXPECT_GE(fixtureDetach, 0) << tail(log, 12);
+    const int fixtureDetach = findMessage(log(), "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", fixture());
+    EXPECT_GE(fixtureDetach, 0) << tail(log(), 12);
     EXPECT_LT(fixtureDetach, static_cast<int>(first));
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+    EXPECT_EQ(countMessages(log(), "[VorbixDll]: STOP"), 1);
+    EXPECT_EQ(countPrefixed(log(), "[VorbixDll]: ATOLLIB.DLL UNLOADED"), 0);
 }
 
 // A fixture that peeks at each message before taking it makes the hook see
