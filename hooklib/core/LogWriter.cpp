@@ -60,6 +60,26 @@ bool append(char* out, std::size_t capacity, std::size_t& used, const char* text
 
 bool endsWith(const char* text, std::size_t length, char c) { return length > 0 && text[length - 1] == c; }
 
+// Zero-filled decimal of exactly `digits` digits (value < 10^digits).
+char* putDecimal(char* out, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
+// Upper-case hexadecimal, at least four digits, as "%4.4X".
+char* putHex(char* out, std::uint32_t value) {
+    int digits = 4;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    }
+    return out + digits;
+}
+
 }  // namespace
 
 std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit) {
@@ -109,6 +129,7 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     }
     hasPrefix_ = false;
     namePrefix_[0] = 0;
+    appended_ = false;
     hasCurrent_ = false;
     hasPrevious_ = false;
     if (destination_ == Console) return;
@@ -304,6 +325,38 @@ void LogWriter::emit(const char* message, std::size_t length) noexcept {
 std::size_t LogWriter::buildLine(const char* message, std::size_t length) {
     // Room for the line end ("\r\n" or "\n") and the NUL behind the line.
     constexpr std::size_t kRoom = kLineBytes - 2;
+    const LogStamp& t = stamp_;
+    if (t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 && t.day >= 0 && t.day <= 99 &&
+        t.hour >= 0 && t.hour <= 99 && t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
+        t.millisecond >= 0 && t.millisecond <= 999) {
+        // The stamp by hand: formatting it costs as much as the message's
+        // own formatting, on every traced keystroke. At most 43 bytes, so a
+        // 4095-byte message always fits.
+        char* out = line_;
+        out = putDecimal(out, static_cast<unsigned>(t.year), 4);
+        *out++ = '-';
+        out = putDecimal(out, static_cast<unsigned>(t.month), 2);
+        *out++ = '-';
+        out = putDecimal(out, static_cast<unsigned>(t.day), 2);
+        *out++ = ' ';
+        out = putDecimal(out, static_cast<unsigned>(t.hour), 2);
+        *out++ = ':';
+        out = putDecimal(out, static_cast<unsigned>(t.minute), 2);
+        *out++ = ':';
+        out = putDecimal(out, static_cast<unsigned>(t.second), 2);
+        *out++ = '.';
+        out = putDecimal(out, static_cast<unsigned>(t.millisecond), 3);
+        *out++ = ' ';
+        out = putHex(out, t.processId);
+        *out++ = '-';
+        out = putHex(out, t.threadId);
+        *out++ = '>';
+        *out++ = ' ';
+        std::memcpy(out, message, length);
+        out += length;
+        *out = 0;
+        return static_cast<std::size_t>(out - line_);
+    }
     // "%4.4X" prints what the documented "%04.4X" prints (the 0 flag is
     // ignored beside a precision) without the compiler's warning.
     int n = std::snprintf(line_, kRoom, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.%3.3d %4.4X-%4.4X> %.*s",
@@ -331,10 +384,16 @@ void LogWriter::emitLocked(const char* message, std::size_t length) {
     const std::size_t lineLength = buildLine(message, length);
     fileNames(false);
     if (destination_ != Console && hasCurrent_) {
-        makeDirectories(currentFile_);
+        // Directories and the stale-file check cost more system calls than
+        // the append itself; they are needed again only when the name or the
+        // date changed since the last line this writer appended, or when the
+        // append finds a directory gone.
+        const bool known = appended_ && stamp_.year == appendedYear_ && stamp_.month == appendedMonth_ &&
+                           stamp_.day == appendedDay_ && std::strcmp(appendedFile_, currentFile_) == 0;
+        if (!known) makeDirectories(currentFile_);
         if (destination_ == SizeRotated) rotateBySize(lineLength);
-        if (destination_ == DateRotated) rotateByDate();
-        appendWithRetries(lineLength);
+        if (destination_ == DateRotated && !known) rotateByDate();
+        appendWithRetries(lineLength, !known);
     }
     if (destination_ == Console) {
         line_[lineLength] = '\n';
@@ -362,13 +421,29 @@ void LogWriter::rotateByDate() {
     if (error != 0 && error != ENOENT) consoleLine("< Logfile delete error ! : errno = %d >\n", error);
 }
 
-void LogWriter::appendWithRetries(std::size_t lineLength) {
+void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) {
     line_[lineLength] = '\r';
     line_[lineLength + 1] = '\n';
     line_[lineLength + 2] = 0;
+    appended_ = false;
     for (int attempt = 0;; ++attempt) {
-        const int error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
-        if (error == 0) break;
+        int error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
+        if (error == ENOENT && !directoriesMade) {
+            // A directory went away since the last line: make it as every
+            // line's first attempt would have.
+            directoriesMade = true;
+            makeDirectories(currentFile_);
+            error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
+        }
+        directoriesMade = true;
+        if (error == 0) {
+            appended_ = true;
+            std::memcpy(appendedFile_, currentFile_, sizeof appendedFile_);
+            appendedYear_ = stamp_.year;
+            appendedMonth_ = stamp_.month;
+            appendedDay_ = stamp_.day;
+            break;
+        }
         consoleLine("< Logfile open error : errno = %d >", error);
         if (attempt < kWaitedAttempts) {
             platform_.consoleWrite(" Retry, Wait 1 second\n");

@@ -99,7 +99,7 @@ private:
     std::size_t buildLine(const char* message, std::size_t length);
     void rotateBySize(std::size_t lineLength);
     void rotateByDate();
-    void appendWithRetries(std::size_t lineLength);
+    void appendWithRetries(std::size_t lineLength, bool directoriesMade);
     void consoleLine(const char* format, int number);
 
     LogPlatform& platform_;
@@ -115,6 +115,12 @@ private:
     std::int32_t level_ = 999;
     LogStamp stamp_;
     LogLock lock_;
+    // The file and date of the last line appended (guarded by lock_).
+    bool appended_ = false;
+    char appendedFile_[kNameBytes] = {};
+    std::int32_t appendedYear_ = 0;
+    std::int32_t appendedMonth_ = 0;
+    std::int32_t appendedDay_ = 0;
     // Guarded by lock_: kept out of the stack of the hooked thread.
     char line_[kLineBytes] = {};
     char box_[kBoxBytes] = {};

@@ -30,6 +30,9 @@ public:
     std::set<std::string> unopenable;     // appendToFile fails with EACCES
     std::set<std::string> undeletable;    // removeFile fails with EACCES
     std::set<std::string> uncreatableDirectories;
+    // When set, an append fails with ENOENT unless the file's directory (the
+    // text before its last "\\") is in `directories`.
+    bool requireDirectories = false;
     std::string console;
     std::vector<unsigned> sleeps;
     std::deque<BoxAnswer> answers;        // empty: the box answers Failed
@@ -75,6 +78,11 @@ public:
     int appendToFile(const char* path, const char* bytes, std::size_t length) override {
         calls.push_back(std::string("append ") + path);
         if (unopenable.count(path)) return EACCES;
+        if (requireDirectories) {
+            const std::string name(path);
+            const std::size_t slash = name.rfind('\\');
+            if (slash != std::string::npos && !directories.count(name.substr(0, slash))) return ENOENT;
+        }
         File& f = files[path];
         f.bytes.append(bytes, length);
         f.modified = clock;

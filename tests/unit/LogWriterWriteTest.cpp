@@ -75,6 +75,10 @@ TEST(LogWriterWrite, LinesCarryDateTimeAndIdsInTheirExactForm) {
          "2003-02-14 09:05:07.045 01A4-12345> abc\r\n"},
         {"eight-digit ids, last moment of a year", {1999, 12, 31, 23, 59, 59, 999, 6, 0xFFFFFFFF, 0xABCDEF01},
          "x", "1999-12-31 23:59:59.999 FFFFFFFF-ABCDEF01> x\r\n"},
+        {"a year beyond four digits takes the general form", {12345, 1, 2, 3, 4, 5, 6, 6, 0x1A4, 0xF2C}, "y",
+         "12345-01-02 03:04:05.006 01A4-0F2C> y\r\n"},
+        {"a negative field takes the general form", {2003, -1, 14, 9, 5, 7, 45, 6, 0x1A4, 0xF2C}, "z",
+         "2003--01-14 09:05:07.045 01A4-0F2C> z\r\n"},
         {"zero ids, midnight", {2003, 2, 14, 0, 0, 0, 0, 6, 0, 0}, "[VorbixDll]: START",
          "2003-02-14 00:00:00.000 0000-0000> [VorbixDll]: START\r\n"},
         {"an empty message ends in the marker", {2003, 2, 14, 9, 5, 7, 45, 6, 0x1A4, 0xF2C}, "",
@@ -177,6 +181,13 @@ TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
           {{2003, 2, 15, 0, 0, 0, 0, 7, 0x1A4, 0xF2C}, "Saturday morning"}},
          {{"C:\\x\\log#06.txt", {"Friday night"}}, {"C:\\x\\log#07.txt", {"Saturday morning"}}},
          ""},
+        {"this writer's own file of last week is replaced",
+         DayOfWeek,
+         {},
+         {},
+         {{day(2003, 2, 9, 1), "last Sunday"}, {day(2003, 2, 16, 1), "this Sunday"}},
+         {{"C:\\x\\log#01.txt", {"this Sunday"}}},
+         ""},
         {"the week wraps from Saturday to Sunday",
          DayOfWeek,
          {{"C:\\x\\log#01.txt", day(2003, 2, 9, 1), "old Sunday"}},
@@ -259,16 +270,62 @@ TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
     }
 }
 
-TEST(LogWriterDateRotation, EachLineCreatesItsDirectoriesAndAppendsOnce) {
+TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
+    using Calls = std::vector<std::string>;
     FakeLogPlatform fake;
+    fake.requireDirectories = true;
+    LogWriter writer(fake);
+    writer.configure(DateRotated, "C:\\app", DayOfWeek);
+    const Calls firstOfTheDay{"mkdir C:", "mkdir C:\\app", "remove C:\\app\\log#06.txt", "append C:\\app\\log#06.txt"};
+    writer.write(1, "%s", "one");
+    EXPECT_EQ(fake.calls, firstOfTheDay);
+
+    fake.calls.clear();
+    fake.clock.hour = 23;
+    writer.write(1, "%s", "two");
+    EXPECT_EQ(fake.calls, Calls{"append C:\\app\\log#06.txt"}) << "same file, same date";
+
+    // The same weekday a week later: the file is checked and replaced.
+    fake.calls.clear();
+    fake.clock.day = 21;
+    writer.write(1, "%s", "next week");
+    EXPECT_EQ(fake.calls, firstOfTheDay);
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["C:\\app\\log#06.txt"].bytes), Lines{"next week"});
+
+    // A directory removed between lines is made again, without a message.
+    fake.calls.clear();
+    fake.directories.clear();
+    writer.write(1, "%s", "after the directory went");
+    EXPECT_EQ(fake.calls, (Calls{"append C:\\app\\log#06.txt", "mkdir C:", "mkdir C:\\app",
+                                 "append C:\\app\\log#06.txt"}));
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["C:\\app\\log#06.txt"].bytes),
+              (Lines{"next week", "after the directory went"}));
+    EXPECT_EQ(fake.console, "");
+    EXPECT_TRUE(fake.sleeps.empty());
+
+    // A failed line forgets the file: the next one starts from the directories.
+    fake.calls.clear();
+    fake.unopenable.insert("C:\\app\\log#06.txt");
+    fake.answers = {LogPlatform::BoxAnswer::No};
+    writer.write(1, "%s", "skipped");
+    fake.unopenable.clear();
+    fake.calls.clear();
+    writer.write(1, "%s", "after the skip");
+    EXPECT_EQ(fake.calls, (Calls{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"}));
+}
+
+TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeEndsInTheRetries) {
+    FakeLogPlatform fake;
+    fake.requireDirectories = true;
+    fake.uncreatableDirectories.insert("C:\\app");
+    fake.answers = {LogPlatform::BoxAnswer::No};
     LogWriter writer(fake);
     writer.configure(DateRotated, "C:\\app", DayOfWeek);
     writer.write(1, "%s", "one");
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"mkdir C:", "mkdir C:\\app", "remove C:\\app\\log#06.txt",
-                                                     "append C:\\app\\log#06.txt"}));
-    fake.calls.clear();
-    writer.write(1, "%s", "two");
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"}));
+    const std::string failure = "< Logfile open error : errno = 2 >";
+    const std::string wait = failure + " Retry, Wait 1 second\n";
+    EXPECT_EQ(fake.console, wait + wait + wait + wait + wait + failure + " Skip\n");
+    EXPECT_EQ(fake.files.size(), 0u);
 }
 
 TEST(LogWriterSizeRotation, TheLimitCountsTheLineAndOneByteMore) {
