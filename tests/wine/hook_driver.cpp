@@ -93,6 +93,7 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
         },
         kKeysTimeoutMs);
     run.mode = hook.unhook();
+    EXPECT_FALSE(fixture.overflowed()) << "the fixture's record is full";
     run.received = fixture.since(before);
     if (run.complete) run.received.resize(run.received.size() - 2);
     return run;
