@@ -31,10 +31,16 @@ void fromCalendar(std::time_t when, vorbix::LogStamp& out) {
 }  // namespace
 
 void Win32LogPlatform::now(vorbix::LogStamp& out) {
-    fromCalendar(std::time(nullptr), out);
-    SYSTEMTIME system;
-    GetSystemTime(&system);
-    out.millisecond = system.wMilliseconds;
+    // Seconds and milliseconds come from one reading of the clock: two
+    // readings could straddle a second and show a time that runs backwards.
+    FILETIME system;
+    GetSystemTimeAsFileTime(&system);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(system.dwHighDateTime) << 32) | system.dwLowDateTime;
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns ticks
+    const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
+    fromCalendar(static_cast<std::time_t>(sinceEpoch / 10000000ull), out);
+    out.millisecond = static_cast<std::int32_t>((sinceEpoch / 10000ull) % 1000ull);
     out.processId = GetCurrentProcessId();
     out.threadId = GetCurrentThreadId();
 }

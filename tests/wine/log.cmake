@@ -1,3 +1,4 @@
 # The log writer with the real Win32 calls: processes of one program append
 # to the same files, and the question box of an unopenable file is answered.
 vorbix_wine_test(log_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_processes.cpp LIBS vorbix_core TIMEOUT 120)
+vorbix_wine_test(log_platform SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_platform.cpp LIBS vorbix_core GTest::gtest_main TIMEOUT 60)

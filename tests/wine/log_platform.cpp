@@ -1,0 +1,255 @@
+// The log writer on the real Win32 seam within one process: local time and
+// ids in the line, the time zone of the C run time, directories, date and
+// size rotation on real files, sizes and error numbers.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "LogWriter.h"
+#include "Win32LogPlatform.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<absent>";
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void setModifiedDaysAgo(const std::string& path, int days) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<unsigned long long>(days) * 24ull * 3600ull * 10000000ull;
+    FILETIME then{t.LowPart, t.HighPart};
+    SetFileTime(file, nullptr, nullptr, &then);
+    CloseHandle(file);
+}
+
+void removeTree(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(path + "\\" + name);
+            else
+                DeleteFileA((path + "\\" + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+class LogPlatformTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char base[MAX_PATH] = {};
+        GetTempPathA(sizeof base, base);
+        dir_ = std::string(base) + "vorbix-logp-" + std::to_string(GetCurrentProcessId());
+        removeTree(dir_);
+        CreateDirectoryA(dir_.c_str(), nullptr);
+    }
+    void TearDown() override { removeTree(dir_); }
+
+    std::string dir_;
+    Win32LogPlatform platform_;
+};
+
+std::string weekdayFile(const std::string& directory) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char name[16];
+    std::snprintf(name, sizeof name, "log#%2.2d.txt", local->tm_wday + 1);
+    return directory + "\\" + name;
+}
+
+TEST_F(LogPlatformTest, ALineCarriesTheLocalDateAndTheIdsAndItsDirectoriesAreMade) {
+    vorbix::LogWriter writer(platform_);
+    const std::string directory = dir_ + "\\a\\b";
+    writer.configure(vorbix::DateRotated, directory.c_str(), vorbix::DayOfWeek);
+    writer.setLevel(1);
+    writer.write(1, "%s", "hello");
+
+    const std::string file = weekdayFile(directory);
+    char name[vorbix::LogWriter::kNameBytes];
+    writer.logName(name, sizeof name);
+    EXPECT_EQ(std::string(name), file);
+    const std::string bytes = readAll(file);
+    ASSERT_NE(bytes, "<absent>");
+
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char date[16];
+    std::snprintf(date, sizeof date, "%4.4d-%2.2d-%2.2d ", local->tm_year + 1900, local->tm_mon + 1,
+                  local->tm_mday);
+    char ids[32];
+    std::snprintf(ids, sizeof ids, " %4.4lX-%4.4lX> ", GetCurrentProcessId(), GetCurrentThreadId());
+    EXPECT_EQ(bytes.substr(0, 11), date) << bytes;
+    EXPECT_EQ(bytes[13], ':');
+    EXPECT_EQ(bytes[19], '.');
+    EXPECT_NE(bytes.find(std::string(ids) + "hello\r\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.size(), 23 + std::string(ids).size() + 7);
+}
+
+TEST_F(LogPlatformTest, TheStampFollowsTheTimeZoneOfTheRunTime) {
+    struct Row {
+        const char* name;
+        const char* tz;
+        int offsetHours;
+    };
+    const Row rows[] = {{"Japan", "TZ=JST-9", 9}, {"UTC", "TZ=UTC0", 0}, {"five hours west", "TZ=EST5", -5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        _putenv(row.tz);
+        _tzset();
+        vorbix::LogStamp stamp;
+        SYSTEMTIME utc;
+        GetSystemTime(&utc);
+        stamp.now(platform_);
+        SYSTEMTIME after;
+        GetSystemTime(&after);
+        if (after.wHour != utc.wHour) {
+            stamp.now(platform_);  // an hour turned between the readings: read again
+            GetSystemTime(&utc);
+        }
+        EXPECT_EQ(stamp.hour, (utc.wHour + row.offsetHours + 24) % 24);
+        EXPECT_GE(stamp.millisecond, 0);
+        EXPECT_LE(stamp.millisecond, 999);
+        EXPECT_EQ(stamp.processId, GetCurrentProcessId());
+        EXPECT_EQ(stamp.threadId, GetCurrentThreadId());
+    }
+    _putenv("TZ=");
+    _tzset();
+}
+
+TEST_F(LogPlatformTest, AFileOfAnEarlierWeekIsReplacedAndOneOfTodayIsAppendedTo) {
+    struct Row {
+        const char* name;
+        int daysAgo;
+        bool kept;
+    };
+    const Row rows[] = {{"a week ago", 7, false}, {"today", 0, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vorbix::LogWriter writer(platform_);
+        writer.configure(vorbix::DateRotated, dir_.c_str(), vorbix::DayOfWeek);
+        const std::string file = weekdayFile(dir_);
+        const std::string old = "2000-01-01 00:00:00.000 0001-0001> old\r\n";
+        writeFile(file, old);
+        setModifiedDaysAgo(file, row.daysAgo);
+        writer.write(1, "%s", "new");
+        const std::string bytes = readAll(file);
+        EXPECT_EQ(bytes.substr(0, old.size()) == old, row.kept) << bytes;
+        EXPECT_EQ(bytes.substr(bytes.size() - 7), "> new\r\n") << bytes;
+        DeleteFileA(file.c_str());
+    }
+}
+
+TEST_F(LogPlatformTest, SizeRotationRenamesTheFullFileOverTheOlderOne) {
+    vorbix::LogWriter writer(platform_);
+    const std::string stem = dir_ + "\\s";
+    writer.configure(vorbix::SizeRotated, stem.c_str(), 100);
+    const std::string current = stem + "#1.txt";
+    const std::string previous = stem + "#2.txt";
+    writeFile(current, std::string(102300, 'c'));
+    writeFile(previous, "older");
+    writer.write(1, "%s", std::string(64, 'm').c_str());  // a line of 35 + 64 = 99 bytes
+    EXPECT_EQ(readAll(previous).size(), 102300u);
+    const std::string line = readAll(current);
+    EXPECT_EQ(line.size(), 101u);
+    EXPECT_EQ(line.substr(35), std::string(64, 'm') + "\r\n");
+
+    writer.write(1, "%s", "second");  // far below the limit now
+    EXPECT_EQ(readAll(current).size(), 101u + 35u + 8u);
+    EXPECT_EQ(readAll(previous).size(), 102300u);
+}
+
+TEST_F(LogPlatformTest, SizesStampsAndErrorNumbersOfRealFiles) {
+    const std::string file = dir_ + "\\f.txt";
+    writeFile(file, std::string(1234, 'x'));
+    EXPECT_EQ(platform_.fileSize(file.c_str()), 1234u);
+    EXPECT_EQ(platform_.fileSize((dir_ + "\\none.txt").c_str()), 0xFFFFFFFFu);
+    vorbix::LogStamp stamp;
+    EXPECT_TRUE(platform_.fileModified(file.c_str(), stamp));
+    EXPECT_GE(stamp.year, 2020);
+    EXPECT_FALSE(platform_.fileModified((dir_ + "\\none.txt").c_str(), stamp));
+
+    struct Row {
+        const char* name;
+        std::string path;
+        int error;
+    };
+    const Row rows[] = {
+        {"a directory as the file", dir_, EACCES},
+        {"a missing directory", dir_ + "\\missing\\f.txt", ENOENT},
+        {"a good file", file, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform_.appendToFile(row.path.c_str(), "x\r\n", 3), row.error);
+    }
+    EXPECT_EQ(platform_.removeFile((dir_ + "\\none.txt").c_str()), ENOENT);
+    EXPECT_EQ(platform_.renameFile((dir_ + "\\none.txt").c_str(), (dir_ + "\\other.txt").c_str()), ENOENT);
+    EXPECT_EQ(platform_.createDirectory(dir_.c_str()), vorbix::LogPlatform::DirResult::Exists);
+    EXPECT_EQ(platform_.createDirectory("C:"), vorbix::LogPlatform::DirResult::Exists);
+    EXPECT_EQ(platform_.createDirectory((dir_ + "\\new").c_str()), vorbix::LogPlatform::DirResult::Created);
+    EXPECT_EQ(platform_.createDirectory((dir_ + "\\missing\\deeper").c_str()),
+              vorbix::LogPlatform::DirResult::Failed);
+
+    // A file another process holds without sharing cannot be measured.
+    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform_.fileSize(file.c_str()), 0xFFFFFFFFu);
+    EXPECT_EQ(platform_.appendToFile(file.c_str(), "x\r\n", 3), EACCES);
+    CloseHandle(held);
+}
+
+TEST(Win32LogPlatformErrors, Win32ErrorsBecomeTheRunTimesErrorNumbers) {
+    struct Row {
+        const char* name;
+        DWORD win32;
+        int error;
+    };
+    const Row rows[] = {
+        {"file not found", ERROR_FILE_NOT_FOUND, ENOENT},  {"path not found", ERROR_PATH_NOT_FOUND, ENOENT},
+        {"access denied", ERROR_ACCESS_DENIED, EACCES},     {"sharing violation", ERROR_SHARING_VIOLATION, EACCES},
+        {"lock violation", ERROR_LOCK_VIOLATION, EACCES},   {"too many files", ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+        {"disk full", ERROR_DISK_FULL, ENOSPC},             {"name too long", ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+        {"anything else", ERROR_GEN_FAILURE, EINVAL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Win32LogPlatform::errnoOf(row.win32), row.error);
+    }
+}
+
+}  // namespace
