@@ -175,7 +175,7 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
 }
 
 void LogWriter::setLevel(std::int32_t level) {
-    if (level >= 0 && level <= 999) level_ = level;
+    if (level >= 0 && level <= 999) level_.store(level, std::memory_order_relaxed);
 }
 
 const char* LogWriter::fileNames(bool refresh) {
@@ -245,7 +245,7 @@ std::uint32_t LogWriter::fileSize(const char* path) {
 }
 
 void LogWriter::write(std::int32_t level, const char* format, ...) {
-    if (level > level_) return;
+    if (level > level_.load(std::memory_order_relaxed)) return;
     va_list args;
     va_start(args, format);
     writeV(level, format, args);
@@ -253,7 +253,7 @@ void LogWriter::write(std::int32_t level, const char* format, ...) {
 }
 
 void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
-    if (level > level_) return;
+    if (level > level_.load(std::memory_order_relaxed)) return;
     char message[kMessageBytes];
     int n = format != nullptr ? std::vsnprintf(message, kMessageBytes, format, args) : -1;
     std::size_t length;
@@ -269,20 +269,20 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
 }
 
 void LogWriter::writeText(std::int32_t level, const char* text) {
-    if (level > level_) return;
+    if (level > level_.load(std::memory_order_relaxed)) return;
     if (text == nullptr) text = "";
     emit(text, cutCp932(text, strnlen(text, kMessageBytes), kMessageBytes - 1));
 }
 
 void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args) {
-    if (level > level_) return;
+    if (level > level_.load(std::memory_order_relaxed)) return;
     char text[kMessageBytes];
     int n = format != nullptr ? std::vsnprintf(text, kMessageBytes, format, args) : -1;
     if (n < 0) {
         writeText(level, kEditError);
         return;
     }
-    text[kMessageBytes - 1] = 0;
+    text[cutCp932(text, static_cast<std::size_t>(n), kMessageBytes - 1)] = 0;
     writeText(level, text);
 }
 

@@ -5,6 +5,7 @@
 // every traced keystroke, so names and lines live in fixed buffers.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +85,7 @@ public:
     // under the lock (what the exported GetLogName reports).
     void logName(char* out, std::size_t size);
 
-    std::int32_t level() const { return level_; }
+    std::int32_t level() const { return level_.load(std::memory_order_relaxed); }
     std::int32_t destination() const { return destination_; }
     std::uint32_t rotation() const { return rotation_; }
     const char* namePrefix() const { return hasPrefix_ ? namePrefix_ : nullptr; }
@@ -112,7 +113,9 @@ private:
     bool hasPrevious_ = false;
     std::int32_t destination_ = Console;
     std::uint32_t rotation_ = 0;
-    std::int32_t level_ = 999;
+    // Read without the lock before formatting, set by another thread at any
+    // time: atomic, and a relaxed read is the one plain load the filter costs.
+    std::atomic<std::int32_t> level_{999};
     LogStamp stamp_;
     LogLock lock_;
     // The file and date of the last line appended (guarded by lock_).

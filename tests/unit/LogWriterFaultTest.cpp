@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ public:
         return a;
     }
 };
+
+void logPrintf(LogWriter& writer, std::int32_t level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writer.logPrintfV(level, format, args);
+    va_end(args);
+}
 
 TEST(LogWriterRetries, FiveWaitsThenTheBoxAndTheAnswerDecides) {
     struct Row {
@@ -226,6 +234,7 @@ TEST(LogWriterOverlong, MessagesAreCutAt4095BytesWithoutHalfCharacters) {
             [](LogWriter& w, const std::string& t) {
                 w.write(1, "%.*s%s", static_cast<int>(t.size() / 2), t.c_str(), t.c_str() + t.size() / 2);
             },
+            [](LogWriter& w, const std::string& t) { logPrintf(w, 1, "%s", t.c_str()); },
         };
         for (Send send : sends) {
             FakeLogPlatform fake;
