@@ -198,7 +198,12 @@ const char* LogWriter::fileNames(bool refresh) {
         if (rotation_ == DayOfMonth) number = stamp_.day;
         if (rotation_ == Month) number = stamp_.month;
         char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%2.2d.txt", static_cast<int>(number));
+        if (number >= 0 && number <= 99) {
+            putDecimal(suffix, static_cast<unsigned>(number), 2);
+            std::memcpy(suffix + 2, ".txt", 5);
+        } else {
+            std::snprintf(suffix, sizeof suffix, "%2.2d.txt", static_cast<int>(number));
+        }
         append(currentFile_, kNameBytes, used, namePrefix_);
         if (!append(currentFile_, kNameBytes, used, suffix)) return emptyName_;
     }

@@ -299,6 +299,13 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
     run.beforeAnswer = child.output();
     run.boxText = boxTexts(box);
     EXPECT_EQ(run.beforeAnswer, kFiveWaits + kOpenError);
+    EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+    EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+    EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr);
+    const auto buttonStyle = [&](int id) { return GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(buttonStyle(IDNO), BS_DEFPUSHBUTTON) << "No is the default button";
+    EXPECT_EQ(buttonStyle(IDYES), BS_PUSHBUTTON);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the desktop owns the box";
 }
 
 TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
