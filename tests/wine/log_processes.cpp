@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,13 +183,22 @@ private:
     bool started_ = false;
 };
 
-HWND waitForBox(DWORD milliseconds) {
+bool waitFor(DWORD milliseconds, const std::function<bool()>& condition) {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) {
-        if (HWND box = FindWindowA("#32770", kBoxCaption)) return box;
-        Sleep(50);
+    while (!condition()) {
+        if (GetTickCount() - start > milliseconds) return false;
+        Sleep(20);
     }
-    return nullptr;
+    return true;
+}
+
+// The box, once shown: the window exists a moment before its dialog
+// initialisation (texts, default button) is done.
+HWND waitForBox(DWORD milliseconds) {
+    HWND box = nullptr;
+    if (!waitFor(milliseconds, [&] { return (box = FindWindowA("#32770", kBoxCaption)) != nullptr; })) return nullptr;
+    waitFor(3000, [&] { return IsWindowVisible(box) != FALSE; });
+    return box;
 }
 
 BOOL CALLBACK collectText(HWND child, LPARAM into) {
@@ -205,12 +215,7 @@ std::string boxTexts(HWND box) {
 }
 
 bool waitUntilGone(HWND box, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    while (IsWindow(box)) {
-        if (GetTickCount() - start > milliseconds) return false;
-        Sleep(20);
-    }
-    return true;
+    return waitFor(milliseconds, [&] { return IsWindow(box) == FALSE; });
 }
 
 // Holds a file open without sharing, so that no one else can open it.
@@ -303,7 +308,7 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
     EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
     EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr);
     const auto buttonStyle = [&](int id) { return GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
-    EXPECT_EQ(buttonStyle(IDNO), BS_DEFPUSHBUTTON) << "No is the default button";
+    EXPECT_TRUE(waitFor(3000, [&] { return buttonStyle(IDNO) == BS_DEFPUSHBUTTON; })) << "No is the default button";
     EXPECT_EQ(buttonStyle(IDYES), BS_PUSHBUTTON);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the desktop owns the box";
 }
