@@ -265,6 +265,11 @@ TEST_F(WholeRun, HookedProcessTracesByTheDriversTableAndFlags) {
     EXPECT_GE(countMessages(log(), "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001", fixture()), 1);
     EXPECT_GE(countMessages(log(), "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001", fixture()), 1);
     EXPECT_GE(countMessages(log(), "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", fixture()), 1);
+    // Wine's input method is no ATOK ("Wine XIM"): every trace shows ATOK
+    // absent, and the IMM32 calls were made ("*imset*", never "*atset*").
+    EXPECT_GE(countPrefixed(log(), "[s"), 1);
+    EXPECT_EQ(countPrefixed(log(), "{"), 0);
+    EXPECT_EQ(countPrefixed(log(), "*atset*"), 0);
     for (const char* line : {"*imset* code=0x82,0xa0", "*imset* code=0xb1", "*imset* code=0x83,0x41",
                              "*imset* code=0xb3", "*imset* code=0xde"}) {
         EXPECT_EQ(countMessages(log(), line, fixture()), 1) << line;
