@@ -179,6 +179,7 @@ TEST(LogWriterRetries, ABoxTextOverTheBufferIsCutInTheLineAndKeepsTheButtonHelp)
     const std::size_t room = LogWriter::kBoxBytes - 1 - fixed;
     const Row rows[] = {
         {"a short line is shown whole", "abc", 35 + 3},
+        {"format directives in the line stay text", "%s%n%d%%", 35 + 8},
         {"a line of exactly the room", std::string(room - 35, 'a'), room},
         {"the longest message", std::string(4095, 'a'), room},
         // "\x82\xa0" is one double-byte character; the cut must not split it.
