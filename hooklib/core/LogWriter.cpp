@@ -443,7 +443,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) 
         directoriesMade = true;
         if (error == 0) {
             appended_ = true;
-            std::memcpy(appendedFile_, currentFile_, sizeof appendedFile_);
+            std::memcpy(appendedFile_, currentFile_, std::strlen(currentFile_) + 1);
             appendedYear_ = stamp_.year;
             appendedMonth_ = stamp_.month;
             appendedDay_ = stamp_.day;
