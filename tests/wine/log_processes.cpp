@@ -33,6 +33,13 @@ const std::string kFiveWaits = kWait + kWait + kWait + kWait + kWait;
 // line to line, so a torn or interleaved line cannot pass for a whole one.
 std::string payload(char letter, int index) { return std::string(static_cast<std::size_t>(20 + (index * 37) % 280), letter); }
 
+// The message of line `index` of the appending child `letter`.
+std::string appendedMessage(char letter, int index) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%c %05d ", letter, index);
+    return head + payload(letter, index);
+}
+
 int childAppend(const char* directory, char letter, int count, const char* startEvent) {
     // Both writers start at one signal, so that their appends overlap.
     if (HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, startEvent)) {
@@ -43,7 +50,7 @@ int childAppend(const char* directory, char letter, int count, const char* start
     vorbix::LogWriter writer(platform);
     writer.configure(vorbix::DateRotated, directory, vorbix::DayOfWeek);
     writer.setLevel(1);
-    for (int i = 0; i < count; ++i) writer.write(1, "%c %05d %s", letter, i, payload(letter, i).c_str());
+    for (int i = 0; i < count; ++i) writer.writeText(1, appendedMessage(letter, i).c_str());
     return 0;
 }
 
@@ -271,11 +278,7 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
         const char letter = message.empty() ? '?' : message[0];
         const int index = message.size() > 8 ? std::atoi(message.c_str() + 2) : -1;
         if ((letter != 'A' && letter != 'B') || index < 0 || index >= kLines ||
-            message != std::string(1, letter) + " " + [&] {
-                char number[8];
-                std::snprintf(number, sizeof number, "%05d", index);
-                return std::string(number);
-            }() + " " + payload(letter, index)) {
+            message != appendedMessage(letter, index)) {
             if (++malformed <= 5) ADD_FAILURE() << "malformed line: " << message.substr(0, 120);
             continue;
         }
@@ -367,13 +370,10 @@ TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile
     const std::string output = child.output();
     const std::string head = kFiveWaits + kOpenError + " Output mode change : CONSOLE\n";
     ASSERT_EQ(output.substr(0, head.size()), head);
-    Lines consoleMessages;
-    for (const std::string& m : messagesOfFile([&] {
-             std::string rest = output.substr(head.size()), crlf;
-             for (char c : rest) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-             return crlf;
-         }()))
-        consoleMessages.push_back(m);
+    // The console's lines end in a bare line end.
+    std::string rest;
+    for (char c : output.substr(head.size())) rest += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Lines consoleMessages = messagesOfFile(rest);
     EXPECT_EQ(consoleMessages, (Lines{"first", "second", "third"}));
 
     const Lines inFile = messagesOfFile(readAll(file));
