@@ -13,20 +13,9 @@
 
 #include "LogWriter.h"
 #include "Win32LogPlatform.h"
+#include "WineHarness.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<absent>";
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,7 +91,7 @@ TEST_F(LogPlatformTest, ALineCarriesTheLocalDateAndTheIdsAndItsDirectoriesAreMad
     char name[vorbix::LogWriter::kNameBytes];
     writer.logName(name, sizeof name);
     EXPECT_EQ(std::string(name), file);
-    const std::string bytes = readAll(file);
+    const std::string bytes = harness::readWholeFile(file);
     ASSERT_NE(bytes, "<absent>");
 
     const std::time_t now = std::time(nullptr);
@@ -166,7 +155,7 @@ TEST_F(LogPlatformTest, AFileOfAnEarlierWeekIsReplacedAndOneOfTodayIsAppendedTo)
         writeFile(file, old);
         setModifiedDaysAgo(file, row.daysAgo);
         writer.write(1, "%s", "new");
-        const std::string bytes = readAll(file);
+        const std::string bytes = harness::readWholeFile(file);
         EXPECT_EQ(bytes.substr(0, old.size()) == old, row.kept) << bytes;
         EXPECT_EQ(bytes.substr(bytes.size() - 7), "> new\r\n") << bytes;
         DeleteFileA(file.c_str());
@@ -182,14 +171,14 @@ TEST_F(LogPlatformTest, SizeRotationRenamesTheFullFileOverTheOlderOne) {
     writeFile(current, std::string(102300, 'c'));
     writeFile(previous, "older");
     writer.write(1, "%s", std::string(64, 'm').c_str());  // a line of 35 + 64 = 99 bytes
-    EXPECT_EQ(readAll(previous).size(), 102300u);
-    const std::string line = readAll(current);
+    EXPECT_EQ(harness::readWholeFile(previous).size(), 102300u);
+    const std::string line = harness::readWholeFile(current);
     EXPECT_EQ(line.size(), 101u);
     EXPECT_EQ(line.substr(35), std::string(64, 'm') + "\r\n");
 
     writer.write(1, "%s", "second");  // far below the limit now
-    EXPECT_EQ(readAll(current).size(), 101u + 35u + 8u);
-    EXPECT_EQ(readAll(previous).size(), 102300u);
+    EXPECT_EQ(harness::readWholeFile(current).size(), 101u + 35u + 8u);
+    EXPECT_EQ(harness::readWholeFile(previous).size(), 102300u);
 }
 
 TEST_F(LogPlatformTest, SizesStampsAndErrorNumbersOfRealFiles) {

@@ -16,6 +16,7 @@
 
 #include "LogWriter.h"
 #include "Win32LogPlatform.h"
+#include "WineHarness.h"
 
 namespace {
 
@@ -70,18 +71,6 @@ std::string exePath() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, sizeof path);
     return path;
-}
-
-std::string readAll(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
 }
 
 std::string withoutCarriageReturns(const std::string& text) {
@@ -182,7 +171,7 @@ public:
         GetExitCodeProcess(info_.hProcess, &code);
         return static_cast<int>(code);
     }
-    std::string output() const { return withoutCarriageReturns(readAll(outputPath_)); }
+    std::string output() const { return withoutCarriageReturns(harness::readWholeFile(outputPath_)); }
 
 private:
     std::string outputPath_;
@@ -272,7 +261,7 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     int malformed = 0;
     int switches = 0;  // places where the other process's line follows
     char previous = 0;
-    for (const std::string& message : messagesOfFile(readAll(file))) {
+    for (const std::string& message : messagesOfFile(harness::readWholeFile(file))) {
         if (!message.empty() && previous != 0 && message[0] != previous) ++switches;
         if (!message.empty()) previous = message[0];
         const char letter = message.empty() ? '?' : message[0];
@@ -339,7 +328,7 @@ TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
     EXPECT_TRUE(waitUntilGone(box, 5000));
     EXPECT_EQ(child.wait(10000), 0);
     EXPECT_EQ(child.output(), kFiveWaits + kOpenError + " Skip\n");
-    EXPECT_EQ(messagesOfFile(readAll(file)), Lines{"second 100%"});
+    EXPECT_EQ(messagesOfFile(harness::readWholeFile(file)), Lines{"second 100%"});
 }
 
 TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile) {
@@ -376,7 +365,7 @@ TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile
     const Lines consoleMessages = messagesOfFile(rest);
     EXPECT_EQ(consoleMessages, (Lines{"first", "second", "third"}));
 
-    const Lines inFile = messagesOfFile(readAll(file));
+    const Lines inFile = messagesOfFile(harness::readWholeFile(file));
     EXPECT_EQ(inFile.size(), 100u);
     for (const std::string& m : inFile) EXPECT_TRUE(m[0] == 'B' || m[0] == 'C') << m;
 }
