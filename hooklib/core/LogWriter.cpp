@@ -47,8 +47,6 @@ constexpr char kBoxTail[] =
 static_assert(sizeof kBoxHead - 1 == 61, "box head is 61 bytes of code page 932");
 static_assert(sizeof kBoxTail - 1 == 176, "box tail is 176 bytes of code page 932");
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Appends text to out (capacity bytes, NUL kept); false when it does not fit.
 bool append(char* out, std::size_t capacity, std::size_t& used, const char* text) {
     const std::size_t n = std::strlen(text);
@@ -88,7 +86,7 @@ std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit) {
     // tells which byte begins a character.
     std::size_t i = 0;
     while (i < limit) {
-        const std::size_t step = isLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        const std::size_t step = isCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
         if (i + step > limit) break;
         i += step;
     }

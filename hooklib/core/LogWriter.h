@@ -134,4 +134,8 @@ private:
 // code page 932 double-byte character at the end.
 std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit);
 
+// The first byte of a code page 932 double-byte character. Its second byte
+// may be 0x5C, the backslash, so paths are walked character by character.
+constexpr bool isCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
 }  // namespace vorbix

@@ -152,6 +152,9 @@ TEST_F(LifecycleTest, FirstProcessBuildsTheLogDirectoryFromItsExecutable) {
         {"drive root", "C:\\Vorbix.exe", "C:\\log"},
         {"no backslash: the whole path stays", "Vorbix.exe", "Vorbix.exe\\log"},
         {"empty path", "", "\\log"},
+        // "表" is 0x95 0x5C in code page 932: its second byte is no separator.
+        {"double-byte character ending in 0x5C", "C:\\Hane\\\x95\x5C.exe", "C:\\Hane\\log"},
+        {"directory with such a character", "C:\\\x95\x5C\\Vorbix.exe", "C:\\\x95\x5C\\log"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
