@@ -56,7 +56,30 @@ bool append(char* out, std::size_t capacity, std::size_t& used, const char* text
     return true;
 }
 
-bool endsWith(const char* text, std::size_t length, char c) { return length > 0 && text[length - 1] == c; }
+// Raised when a line could not be written to a file that opened.
+struct WriteFailed {};
+
+// Paths are walked character by character: the second byte of a double-byte
+// character may be 0x5C, which is no separator ("ソ" is 0x83 0x5C).
+std::size_t characterLength(const char* p) {
+    return isCp932LeadByte(static_cast<unsigned char>(*p)) && p[1] != 0 ? 2 : 1;
+}
+
+// The first separator at or after p, or the end of the text.
+const char* findSeparator(const char* p) {
+    while (*p != 0 && *p != '\\') p += characterLength(p);
+    return p;
+}
+
+// Whether the last character of text (length bytes) is c.
+bool endsWith(const char* text, std::size_t length, char c) {
+    std::size_t last = length, i = 0;
+    while (i < length) {
+        last = i;
+        i += characterLength(text + i);
+    }
+    return last + 1 == length && text[last] == c;
+}
 
 // Zero-filled decimal of exactly `digits` digits (value < 10^digits).
 char* putDecimal(char* out, unsigned value, int digits) {
@@ -224,8 +247,7 @@ bool LogWriter::makeDirectories(const char* path) {
     for (;;) {
         while (*p == '\\') ++p;
         if (*p == 0) return true;
-        const char* end = std::strchr(p, '\\');
-        const std::size_t pieceLength = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+        const std::size_t pieceLength = static_cast<std::size_t>(findSeparator(p) - p);
         const char* rest = p + pieceLength;
         while (*rest == '\\') ++rest;
         const bool last = (*rest == 0);
@@ -424,21 +446,35 @@ void LogWriter::rotateByDate() {
     if (error != 0 && error != ENOENT) consoleLine("< Logfile delete error ! : errno = %d >\n", error);
 }
 
+std::size_t LogWriter::buildFileLine(std::size_t lineLength) {
+    // The file is a text-mode file: every line end, also one inside a
+    // message, is CR LF there.
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < lineLength; ++i) {
+        if (line_[i] == '\n') fileLine_[used++] = '\r';
+        fileLine_[used++] = line_[i];
+    }
+    fileLine_[used++] = '\r';
+    fileLine_[used++] = '\n';
+    return used;
+}
+
 void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) {
-    line_[lineLength] = '\r';
-    line_[lineLength + 1] = '\n';
-    line_[lineLength + 2] = 0;
+    const std::size_t fileLength = buildFileLine(lineLength);
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
-        int error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
+        int error = platform_.appendToFile(currentFile_, fileLine_, fileLength);
         if (error == ENOENT && !directoriesMade) {
             // A directory went away since the last line: make it as every
             // line's first attempt would have.
             directoriesMade = true;
             makeDirectories(currentFile_);
-            error = platform_.appendToFile(currentFile_, line_, lineLength + 2);
+            error = platform_.appendToFile(currentFile_, fileLine_, fileLength);
         }
         directoriesMade = true;
+        // Opened, but not written: a failure while writing, not an open
+        // error to retry (a retry could append part of the line twice).
+        if (error == LogPlatform::kAppendWriteFailed) throw WriteFailed();
         if (error == 0) {
             appended_ = true;
             std::memcpy(appendedFile_, currentFile_, std::strlen(currentFile_) + 1);
@@ -455,7 +491,6 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) 
         }
         // The line between the fixed texts is cut so that the button
         // explanations at the end always show.
-        line_[lineLength] = 0;
         std::size_t used = 0;
         append(box_, kBoxBytes, used, kBoxHead);
         const std::size_t room = kBoxBytes - 1 - used - (sizeof kBoxTail - 1);
@@ -464,7 +499,6 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) 
         used += shown;
         box_[used] = 0;
         append(box_, kBoxBytes, used, kBoxTail);
-        line_[lineLength] = '\r';
 
         const LogPlatform::BoxAnswer answer = platform_.askYesNoCancel(box_, kBoxCaption);
         if (answer == LogPlatform::BoxAnswer::No) {

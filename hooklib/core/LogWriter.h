@@ -100,6 +100,7 @@ private:
     std::size_t buildLine(const char* message, std::size_t length);
     void rotateBySize(std::size_t lineLength);
     void rotateByDate();
+    std::size_t buildFileLine(std::size_t lineLength);
     void appendWithRetries(std::size_t lineLength, bool directoriesMade);
     void consoleLine(const char* format, int number);
 
@@ -126,6 +127,7 @@ private:
     std::int32_t appendedDay_ = 0;
     // Guarded by lock_: kept out of the stack of the hooked thread.
     char line_[kLineBytes] = {};
+    char fileLine_[2 * kLineBytes] = {};  // line_ as written to the file
     char box_[kBoxBytes] = {};
 };
 

@@ -44,7 +44,9 @@ public:
     virtual int renameFile(const char* from, const char* to) = 0;
     // Opens the file for appending (creating it), writes the bytes as they
     // are, closes it. Other processes may append to the same file at the same
-    // time; each call's bytes land whole. 0, or the errno of the failed open.
+    // time; each call's bytes land whole. 0, the errno of the failed open, or
+    // kAppendWriteFailed when the file opened but the bytes were not written.
+    static constexpr int kAppendWriteFailed = -1;
     virtual int appendToFile(const char* path, const char* bytes, std::size_t length) = 0;
 
     // Standard output of the process, unbuffered; "\n" ends a line.

@@ -28,6 +28,7 @@ public:
     std::map<std::string, File> files;
     std::set<std::string> directories;
     std::set<std::string> unopenable;     // appendToFile fails with EACCES
+    std::set<std::string> unwritable;     // opens, but the bytes are not written
     std::set<std::string> undeletable;    // removeFile fails with EACCES
     std::set<std::string> uncreatableDirectories;
     // When set, an append fails with ENOENT unless the file's directory (the
@@ -78,6 +79,7 @@ public:
     int appendToFile(const char* path, const char* bytes, std::size_t length) override {
         calls.push_back(std::string("append ") + path);
         if (unopenable.count(path)) return EACCES;
+        if (unwritable.count(path)) return kAppendWriteFailed;
         if (requireDirectories) {
             const std::string name(path);
             const std::size_t slash = name.rfind('\\');

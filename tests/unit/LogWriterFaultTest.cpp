@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <stdexcept>
 #include <string>
@@ -321,6 +322,26 @@ TEST(LogWriterExceptions, AFailureInsideTheWriterBecomesOneConsoleLineAndFreesTh
         writer.logName(name, sizeof name);
         EXPECT_STREQ(name, row.toFile ? kFile : "");
     }
+}
+
+TEST(LogWriterExceptions, AFileThatOpensButTakesNoBytesIsAWriteFailureNotAnOpenError) {
+    FakeLogPlatform fake;
+    LogWriter writer(fake);
+    writer.configure(DateRotated, "C:\\x", DayOfWeek);
+    writer.setLevel(1);
+    fake.unwritable.insert(kFile);
+    writer.write(1, "%s", "lost");
+    // One attempt, no waits, no box: retrying could append part of the line twice.
+    EXPECT_EQ(fake.console, "< Exception occurrence at the time of message writing ! >\n");
+    EXPECT_TRUE(fake.sleeps.empty());
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), std::string("append ") + kFile), 1);
+
+    fake.unwritable.clear();
+    fake.console.clear();
+    writer.write(1, "%s", "next");
+    EXPECT_EQ(fake.console, "");
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), Lines{"next"});
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ TEST(LogWriterConfigure, KindsValuesAndPathsGiveTheNameTable) {
         {"date, value -1 is day of week", 2, "C:\\x", -1, DateRotated, DayOfWeek, "C:\\x\\log#",
          "C:\\x\\log#06.txt", nullptr},
         {"date, empty path", 2, "", 1, DateRotated, DayOfWeek, "log\\log#", "log\\log#06.txt", nullptr},
+        // "表" (0x95 0x5C) ends the path: a character, not a separator.
+        {"date, path ending in a double-byte 0x5C", 2, "C:\\\x95\x5C", 1, DateRotated, DayOfWeek,
+         "C:\\\x95\x5C\\log#", "C:\\\x95\x5C\\log#06.txt", nullptr},
+        {"size, path ending in a double-byte 0x5C", 1, "C:\\\x95\x5C", 0, SizeRotated, 102400,
+         "C:\\\x95\x5C#", "C:\\\x95\x5C#1.txt", "C:\\\x95\x5C#2.txt"},
         {"date, no path", 2, nullptr, 1, DateRotated, DayOfWeek, "log\\log#", "log\\log#06.txt", nullptr},
         {"date, path of blanks only", 2, " \t ", 1, DateRotated, DayOfWeek, "log\\log#", "log\\log#06.txt",
          nullptr},
@@ -227,6 +232,9 @@ TEST(LogWriterMakeDirectories, CreatesEveryDirectoryAlongThePathButNotTheFile) {
         {"the first failure stops the walk", "C:\\a\\b\\c.txt", {}, {"C:\\a"}, false, {"mkdir C:", "mkdir C:\\a"}},
         {"no path", nullptr, {}, {}, false, {}},
         {"empty path", "", {}, {}, true, {}},
+        // "ソフト" is 0x83 0x5C 0x83 0x74 0x83 0x67: its first trail byte is no separator.
+        {"a double-byte character ending in 0x5C", "C:\\\x83\x5C\x83\x74\x83\x67\\log\\f.txt", {}, {}, true,
+         {"mkdir C:", "mkdir C:\\\x83\x5C\x83\x74\x83\x67", "mkdir C:\\\x83\x5C\x83\x74\x83\x67\\log"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -104,6 +104,21 @@ TEST(LogWriterWrite, LinesCarryDateTimeAndIdsInTheirExactForm) {
     }
 }
 
+TEST(LogWriterWrite, TheFileIsWrittenInTextModeAndTheConsoleAsIs) {
+    FakeLogPlatform fake;
+    LogWriter writer(fake);
+    writer.configure(DateRotated, kDir, DayOfWeek);
+    writer.write(1, "%s", "two\nlines, \r\n and a CR\r");
+    // As a text-mode stream writes it: every LF becomes CR LF, nothing else changes.
+    EXPECT_EQ(fake.files["C:\\x\\log#06.txt"].bytes,
+              "2003-02-14 09:05:07.045 01A4-0F2C> two\r\nlines, \r\r\n and a CR\r\r\n");
+
+    FakeLogPlatform console;
+    LogWriter toConsole(console);
+    toConsole.write(1, "%s", "two\nlines");
+    EXPECT_EQ(console.console, "2003-02-14 09:05:07.045 01A4-0F2C> two\nlines\n");
+}
+
 TEST(LogWriterWrite, ArgumentsAreFormattedOnceAndTextIsNeverFormatted) {
     struct Row {
         const char* name;

@@ -232,8 +232,9 @@ TEST(Win32LogPlatformErrors, Win32ErrorsBecomeTheRunTimesErrorNumbers) {
         {"file not found", ERROR_FILE_NOT_FOUND, ENOENT},  {"path not found", ERROR_PATH_NOT_FOUND, ENOENT},
         {"access denied", ERROR_ACCESS_DENIED, EACCES},     {"sharing violation", ERROR_SHARING_VIOLATION, EACCES},
         {"lock violation", ERROR_LOCK_VIOLATION, EACCES},   {"too many files", ERROR_TOO_MANY_OPEN_FILES, EMFILE},
-        {"disk full", ERROR_DISK_FULL, ENOSPC},             {"name too long", ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-        {"anything else", ERROR_GEN_FAILURE, EINVAL},
+        {"disk full", ERROR_DISK_FULL, ENOSPC},             {"name too long", ERROR_FILENAME_EXCED_RANGE, ENOENT},
+        {"write protect to sharing buffer: access", ERROR_GEN_FAILURE, EACCES},
+        {"bad name", ERROR_INVALID_NAME, EINVAL},           {"anything else", ERROR_INVALID_FLAGS, EINVAL},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
