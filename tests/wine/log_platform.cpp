@@ -40,33 +40,16 @@ void setModifiedDaysAgo(const std::string& path, int days) {
     CloseHandle(file);
 }
 
-void removeTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(path + "\\" + name);
-            else
-                DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 class LogPlatformTest : public testing::Test {
 protected:
     void SetUp() override {
         char base[MAX_PATH] = {};
         GetTempPathA(sizeof base, base);
         dir_ = std::string(base) + "vorbix-logp-" + std::to_string(GetCurrentProcessId());
-        removeTree(dir_);
+        harness::removeTree(dir_);
         CreateDirectoryA(dir_.c_str(), nullptr);
     }
-    void TearDown() override { removeTree(dir_); }
+    void TearDown() override { harness::removeTree(dir_); }
 
     std::string dir_;
     Win32LogPlatform platform_;

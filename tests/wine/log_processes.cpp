@@ -179,21 +179,12 @@ private:
     bool started_ = false;
 };
 
-bool waitFor(DWORD milliseconds, const std::function<bool()>& condition) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > milliseconds) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 // The box, once shown: the window exists a moment before its dialog
 // initialisation (texts, default button) is done.
 HWND waitForBox(DWORD milliseconds) {
     HWND box = nullptr;
-    if (!waitFor(milliseconds, [&] { return (box = FindWindowA("#32770", kBoxCaption)) != nullptr; })) return nullptr;
-    waitFor(3000, [&] { return IsWindowVisible(box) != FALSE; });
+    if (!harness::waitUntil([&] { return (box = FindWindowA("#32770", kBoxCaption)) != nullptr; }, milliseconds)) return nullptr;
+    harness::waitUntil([&] { return IsWindowVisible(box) != FALSE; }, 3000);
     return box;
 }
 
@@ -211,7 +202,7 @@ std::string boxTexts(HWND box) {
 }
 
 bool waitUntilGone(HWND box, DWORD milliseconds) {
-    return waitFor(milliseconds, [&] { return IsWindow(box) == FALSE; });
+    return harness::waitUntil([&] { return IsWindow(box) == FALSE; }, milliseconds);
 }
 
 // Holds a file open without sharing, so that no one else can open it.
@@ -300,7 +291,7 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
     EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
     EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr);
     const auto buttonStyle = [&](int id) { return GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
-    EXPECT_TRUE(waitFor(3000, [&] { return buttonStyle(IDNO) == BS_DEFPUSHBUTTON; })) << "No is the default button";
+    EXPECT_TRUE(harness::waitUntil([&] { return buttonStyle(IDNO) == BS_DEFPUSHBUTTON; }, 3000)) << "No is the default button";
     EXPECT_EQ(buttonStyle(IDYES), BS_PUSHBUTTON);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the desktop owns the box";
 }
