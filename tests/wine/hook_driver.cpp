@@ -68,6 +68,16 @@ private:
     bool hooked_ = true;
 };
 
+// The key messages received, in order, against (wParam, lParam) pairs.
+using KeyMessages = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+void expectReceived(const std::vector<harness::KeyRecord>& received, const KeyMessages& expected) {
+    ASSERT_EQ(received.size(), expected.size()) << harness::describe(received);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(received[i].wParam, expected[i].first) << i << "\n" << harness::describe(received);
+        EXPECT_EQ(received[i].lParam, expected[i].second) << i << "\n" << harness::describe(received);
+    }
+}
+
 struct HookRun {
     std::vector<harness::KeyRecord> received;  // without the sentinel
     int mode = -1;                             // GST_UNHOOK's result
@@ -190,13 +200,8 @@ TEST_F(HookedFixture, PostedKeysFollowTheKeystrokeThatCausedThem) {
     setTable(row);
     const HookRun run = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ), down(kB), up(kB)}, nullptr);
     ASSERT_TRUE(run.complete);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
-        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}, {'B', down(kB)}, {'B', up(kB)}};
-    ASSERT_EQ(run.received.size(), expected.size()) << harness::describe(run.received);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(run.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(run.received);
-    }
+    expectReceived(run.received, {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}, {'B', down(kB)}, {'B', up(kB)}});
     EXPECT_EQ(run.mode, vorbix::GuestHiragana);
 }
 
@@ -440,13 +445,8 @@ TEST_F(HookedFixture, HookForgetsAModifierHeldAcrossTheFocusChange) {
 
     ASSERT_EQ(shifted.received.size(), 1u) << harness::describe(shifted.received);
     EXPECT_EQ(shifted.received[0].lParam, down(kShiftL));
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
-        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}};
-    ASSERT_EQ(next.received.size(), expected.size()) << harness::describe(next.received);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(next.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(next.received);
-        EXPECT_EQ(next.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(next.received);
-    }
+    expectReceived(next.received, {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
 // A window that is gone by the time GST_HOOK runs has no thread; hooking
@@ -506,13 +506,8 @@ TEST(LaterProgram, FindsTheStateTheEndedProgramLeft) {
     EXPECT_EQ(library.GetReferenceCount(), 2);
     const HookRun run = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ)}, nullptr);
     ASSERT_TRUE(run.complete) << harness::describe(run.received);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
-        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}};
-    ASSERT_EQ(run.received.size(), expected.size()) << harness::describe(run.received);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(run.received[i].wParam, expected[i].first) << i << "\n" << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].lParam, expected[i].second) << i << "\n" << harness::describe(run.received);
-    }
+    expectReceived(run.received, {
+        {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
 bool keepFixture = false;
