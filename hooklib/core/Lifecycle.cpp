@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cp932.h"
 #include "HookEngine.h"
 
 namespace vorbix {
@@ -33,13 +34,8 @@ void buildLogDirectory(const char* executablePath, char* out, std::size_t size) 
     const char* path = executablePath != nullptr ? executablePath : "";
     // The last backslash that is a character of its own, not the second
     // byte of a double-byte character.
-    const char* slash = nullptr;
-    const char* p = path;
-    while (*p != 0) {
-        if (*p == '\\') slash = p;
-        p += (isCp932LeadByte(static_cast<unsigned char>(*p)) && p[1] != 0) ? 2 : 1;
-    }
-    const std::size_t keep = static_cast<std::size_t>((slash != nullptr ? slash : p) - path);
+    const char* slash = cp932::findLast(path, '\\');
+    const std::size_t keep = slash != nullptr ? static_cast<std::size_t>(slash - path) : std::strlen(path);
     // snprintf cuts an overlong directory instead of writing past `out`.
     std::snprintf(out, size, "%.*s\\log", static_cast<int>(keep), path);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cp932.h"
+
 namespace vorbix {
 
 namespace {
@@ -59,11 +61,7 @@ bool append(char* out, std::size_t capacity, std::size_t& used, const char* text
 // Raised when a line could not be written to a file that opened.
 struct WriteFailed {};
 
-// Paths are walked character by character: the second byte of a double-byte
-// character may be 0x5C, which is no separator ("ソ" is 0x83 0x5C).
-std::size_t characterLength(const char* p) {
-    return isCp932LeadByte(static_cast<unsigned char>(*p)) && p[1] != 0 ? 2 : 1;
-}
+using cp932::characterLength;
 
 // The first separator at or after p, or the end of the text.
 const char* findSeparator(const char* p) {
@@ -102,19 +100,6 @@ char* putHex(char* out, std::uint32_t value) {
 }
 
 }  // namespace
-
-std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit) {
-    if (length <= limit) return length;
-    // Lead and trail byte ranges overlap, so only a walk from the start
-    // tells which byte begins a character.
-    std::size_t i = 0;
-    while (i < limit) {
-        const std::size_t step = isCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-        if (i + step > limit) break;
-        i += step;
-    }
-    return i;
-}
 
 void LogStamp::now(LogPlatform& platform) { platform.now(*this); }
 
@@ -158,7 +143,7 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     char text[kPathBytes] = {};
     std::size_t length = 0;
     if (path != nullptr) {
-        length = cutCp932(path, strnlen(path, kPathBytes), kPathBytes - 1);
+        length = cp932::cut(path, strnlen(path, kPathBytes), kPathBytes - 1);
         std::memcpy(text, path, length);
     }
     // Trailing blanks and control characters (a tab, a CR from a settings
@@ -288,7 +273,7 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
     } else {
         // A longer result was cut by vsnprintf; cut it again so no half
         // double-byte character is left at the end.
-        length = cutCp932(message, static_cast<std::size_t>(n), kMessageBytes - 1);
+        length = cp932::cut(message, static_cast<std::size_t>(n), kMessageBytes - 1);
     }
     emit(message, length);
 }
@@ -296,7 +281,7 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
 void LogWriter::writeText(std::int32_t level, const char* text) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     if (text == nullptr) text = "";
-    emit(text, cutCp932(text, strnlen(text, kMessageBytes), kMessageBytes - 1));
+    emit(text, cp932::cut(text, strnlen(text, kMessageBytes), kMessageBytes - 1));
 }
 
 void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args) {
@@ -307,7 +292,7 @@ void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args)
         writeText(level, kEditError);
         return;
     }
-    text[cutCp932(text, static_cast<std::size_t>(n), kMessageBytes - 1)] = 0;
+    text[cp932::cut(text, static_cast<std::size_t>(n), kMessageBytes - 1)] = 0;
     writeText(level, text);
 }
 
@@ -319,7 +304,7 @@ void LogWriter::logName(char* out, std::size_t size) {
         lock_.enter();
         entered = true;
         const char* name = fileNames(false);
-        const std::size_t length = cutCp932(name, std::strlen(name), size - 1);
+        const std::size_t length = cp932::cut(name, std::strlen(name), size - 1);
         std::memcpy(out, name, length);
         out[length] = 0;
     } catch (...) {
@@ -395,7 +380,7 @@ std::size_t LogWriter::buildLine(const char* message, std::size_t length) {
         return 0;
     }
     if (static_cast<std::size_t>(n) < kRoom) return static_cast<std::size_t>(n);
-    return cutCp932(line_, static_cast<std::size_t>(n), kRoom - 1);
+    return cp932::cut(line_, static_cast<std::size_t>(n), kRoom - 1);
 }
 
 void LogWriter::consoleLine(const char* format, int number) {
@@ -494,7 +479,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) 
         std::size_t used = 0;
         append(box_, kBoxBytes, used, kBoxHead);
         const std::size_t room = kBoxBytes - 1 - used - (sizeof kBoxTail - 1);
-        const std::size_t shown = cutCp932(line_, lineLength, room);
+        const std::size_t shown = cp932::cut(line_, lineLength, room);
         std::memcpy(box_ + used, line_, shown);
         used += shown;
         box_[used] = 0;

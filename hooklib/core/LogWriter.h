@@ -131,13 +131,4 @@ private:
     char box_[kBoxBytes] = {};
 };
 
-// Length of text (length bytes, of which at least min(length, limit) are
-// readable) cut to at most limit bytes without leaving the lead byte of a
-// code page 932 double-byte character at the end.
-std::size_t cutCp932(const char* text, std::size_t length, std::size_t limit);
-
-// The first byte of a code page 932 double-byte character. Its second byte
-// may be 0x5C, the backslash, so paths are walked character by character.
-constexpr bool isCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 }  // namespace vorbix

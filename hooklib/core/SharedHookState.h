@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
 
@@ -33,9 +34,6 @@ struct SharedHookState {
     std::uint8_t R_Ctrl;
 };
 
-// GuestMode values.
-enum : std::int32_t { OtherWindow = 0, GuestAlphanumeric = 1, GuestHiragana = 2, GuestKatakana = 3 };
-
 // The optional ATOK library; present only while `module` is set.
 struct AtokBinding {
     ModuleHandle module = 0;
@@ -49,7 +47,7 @@ struct HookProcessState {
     ModuleHandle module = 0;
     LogWriter* log = nullptr;
     AtokBinding atok;
-    std::int32_t imemode = 0;  // 0 none, 1 full hiragana, 2 half hiragana, 3 full katakana, 4 half katakana
+    std::int32_t imemode = ImeNoConversion;  // an ImeModeValue
     std::uint32_t lastPassedLParam = 0;
 };
 
