@@ -12,6 +12,7 @@
 
 #include "AppState.h"
 #include "Cp932.h"
+#include "Modes.h"
 #include "ProgramTexts.h"
 #include "RuntimeErrorBox.h"
 #include "Settings.h"
