@@ -22,24 +22,28 @@ set(VORBIX_LIBRARY_FILE Vorbix${VORBIX_SUFFIX}.dll)
 # The library's exports as a delay-import library, made from the built DLL.
 set(delay_def ${CMAKE_CURRENT_BINARY_DIR}/${VORBIX_PROGRAM_NAME}-delay.def)
 set(delay_lib ${CMAKE_CURRENT_BINARY_DIR}/lib${VORBIX_PROGRAM_NAME}-delay.a)
-add_custom_command(OUTPUT ${delay_lib}
+set(delay_thunks ${CMAKE_CURRENT_BINARY_DIR}/${VORBIX_PROGRAM_NAME}-thunks.cpp)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(symbol_prefix "")
+else()
+  set(symbol_prefix "_")
+endif()
+add_custom_command(OUTPUT ${delay_lib} ${delay_thunks}
   COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${VORBIX_LIBRARY_TARGET}> -DDLL_NAME=${VORBIX_LIBRARY_FILE}
-          -DDEF=${delay_def} -DLIB=${delay_lib} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLLTOOL=${CMAKE_DLLTOOL}
+          -DDEF=${delay_def} -DLIB=${delay_lib} -DTHUNKS=${delay_thunks} -DSYMBOL_PREFIX=${symbol_prefix}
+          -DOBJDUMP=${CMAKE_OBJDUMP} -DDLLTOOL=${CMAKE_DLLTOOL}
           -P ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
   DEPENDS ${VORBIX_LIBRARY_TARGET} ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
   COMMENT "Delay-import library of ${VORBIX_LIBRARY_FILE}"
   VERBATIM)
-add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib})
+add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib} ${delay_thunks})
 
 # The program's own Win32 glue; the tray icon, the dialog layer and the
 # bitness query come from their own files.
 file(GLOB VORBIX_PROGRAM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp)
 list(FILTER VORBIX_PROGRAM_SOURCES EXCLUDE REGEX "/(TrayIcon|Dialog|Library)[^/]*\\.cpp$")
-if(TARGET vorbix_tray)
-  list(FILTER VORBIX_PROGRAM_SOURCES EXCLUDE REGEX "/TrayIcon[^/]*\\.cpp$")
-endif()
 
-add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES})
+add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES} ${delay_thunks})
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
@@ -48,15 +52,12 @@ target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
-foreach(part vorbix_tray vorbix_dialogs)
+foreach(part vorbix_tray vorbix_resources vorbix_dialogs)
   if(TARGET ${part})
     target_link_libraries(${VORBIX_PROGRAM} PRIVATE ${part})
   endif()
 endforeach()
 target_link_libraries(${VORBIX_PROGRAM} PRIVATE app_core ${delay_lib} delayimp user32 shell32 kernel32)
-if(EXISTS ${CMAKE_SOURCE_DIR}/resources/Vorbix.rc AND NOT VORBIX_RESOURCES_LINKED)
-  target_sources(${VORBIX_PROGRAM} PRIVATE ${CMAKE_SOURCE_DIR}/resources/Vorbix.rc)
-endif()
 vorbix_warnings(${VORBIX_PROGRAM})
 
 # dist/: the program beside the library, the sample settings and the README.

@@ -3,8 +3,6 @@
 // answered; a second copy; a start without the library.
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
-
 #include "app_run.h"
 
 namespace {
@@ -46,24 +44,16 @@ bool menuClosed() {
                               5000);
 }
 
-bool trayIconShown(HWND trayWindow) {
-    NOTIFYICONDATAA data{};
-    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    data.hWnd = trayWindow;
-    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+BOOL CALLBACK collectText(HWND child, LPARAM into) {
+    char text[1024] = {};
+    GetWindowTextA(child, text, sizeof text);
+    *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
+    return TRUE;
 }
 
 std::string staticTexts(HWND box) {
     std::string texts;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM into) -> BOOL {
-            char text[1024] = {};
-            GetWindowTextA(child, text, sizeof text);
-            *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
+    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
     return texts;
 }
 
@@ -116,7 +106,7 @@ TEST_F(AppMenu, ExitAnsweredNoThenYes) {
     ASSERT_GE(stop, 0);
     EXPECT_GT(run.find("[VorbixDll]: STOP", stop), stop);
     EXPECT_GT(run.find("*  S T O P", stop, true), stop);
-    EXPECT_FALSE(trayIconShown(run.trayWindow()));
+    EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
 }
 
 // Settings and About each take the menu away until their dialog ends.
@@ -177,10 +167,12 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
     EXPECT_EQ(second.exitCode(), 0u);
     // The second copy logged only what the library logs of its attach and detach.
     for (const auto& line : run.log())
-        if (line.processId == second.id()) EXPECT_EQ(line.message.rfind("[VorbixDll]: ", 0), 0u) << line.raw;
+        if (line.processId == second.id()) {
+            EXPECT_EQ(line.message.rfind("[VorbixDll]: ", 0), 0u) << line.raw;
+        }
 
     EXPECT_TRUE(run.program().running());
-    EXPECT_TRUE(trayIconShown(run.trayWindow()));
+    EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
     EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA}) << "the hook went with the second copy";
     EXPECT_EQ(run.find("TARGET WINDOW -> INACTIVE", before), -1);
 
@@ -189,7 +181,8 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
 }
 
 // A program that was killed leaves the library mapped in the window it had
-// hooked: the next start sees a reference count of 2, says so and starts.
+// hooked (and its own count in the library, since it never detached): the
+// next start sees a reference count of 2 or more, says so and starts.
 TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
@@ -198,6 +191,8 @@ TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
     ASSERT_TRUE(run.startProgram());
     ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
     ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+    // The system maps the library into the window's process at the first key the hook sees.
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA});
     OwnWindow own;
     ASSERT_TRUE(own.toFront());
     ASSERT_GE(run.waitFor("TARGET WINDOW -> INACTIVE"), 0);
@@ -205,7 +200,12 @@ TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
     ASSERT_TRUE(run.program().wait(5000, true));
 
     ASSERT_TRUE(run.startProgram()) << "the new start gave up";
-    EXPECT_GE(run.waitFor("REFERENCE COUNT = 2 WITHOUT ANOTHER COPY -> START"), 0);
+    const int counted = run.waitFor("REFERENCE COUNT = ", 0, apprun::kHookTimeoutMs, true);
+    ASSERT_GE(counted, 0);
+    const std::string line = run.programMessages()[static_cast<std::size_t>(counted)];
+    EXPECT_TRUE(line == "REFERENCE COUNT = 2 WITHOUT ANOTHER COPY -> START" ||
+                line == "REFERENCE COUNT = 3 WITHOUT ANOTHER COPY -> START")
+        << line;
     EXPECT_GE(run.waitFor("INI File name = " + run.settingsPath()), 0);
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);

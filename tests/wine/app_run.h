@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,17 @@ constexpr const char* kWindowWatchStop = "WINDOW WATCH THREAD STOP";
 
 inline std::string hwndText(HWND window) {
     return harness::hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
+}
+
+// The icon of the tray window, asked for by its window and id: a change of
+// nothing succeeds only while the icon exists.
+inline bool trayIconShown(HWND trayWindow) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = trayWindow;
+    data.uID = 0;
+    data.uFlags = 0;
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
 class ProgramRun {
