@@ -12,6 +12,7 @@
 #include "FakeAppSeams.h"
 #include "FakeProfile.h"
 #include "FuzzChecks.h"
+#include "KeyLine.h"
 #include "Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,11 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(t.savedMode[1] == 3 && t.hookedWindow == 0x42);
     fuzz::require(state->KeyDefineList <= 1 && state->KeybordTrace <= 1 && state->PravikonSupport <= 1);
 
+    // Each entry is its line's, as the reader hands the line over.
     int defined = 0;
-    for (const ScanMapEntry& e : state->keyTable.entries) {
+    for (int s = 0; s < 256; ++s) {
+        const ScanMapEntry& e = state->keyTable.entries[s];
         fuzz::checkEntry(e, e.defined != 0);
         defined += e.defined;
+        char key[8], value[kKeyLineBytes];
+        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(s));
+        profile.read("C:\\Hanetoki\\Vorbix.ini", kScanCodeSection, key, value, sizeof value);
+        ScanMapEntry alone;
+        parseKeyLine(value, alone);
+        fuzz::require(std::memcmp(&alone, &e, sizeof e) == 0);
     }
+    char caption[kCaptionBytes];
+    profile.read("C:\\Hanetoki\\Vorbix.ini", kSettingsSection, "VirtualPC_WindowCaption2", caption, sizeof caption);
+    fuzz::require(std::strcmp(caption, t.caption[1]) == 0);
     fuzz::require(library.tables == 1 && std::memcmp(&library.table, &state->keyTable, sizeof(ScanMap)) == 0);
 
     // The name, three targets and three flags; the listing when it is on; at
