@@ -556,6 +556,47 @@ TEST_F(Tray, ANewTaskbarGetsTheIconAgainWithItsPictureAndTooltip) {
     ASSERT_EQ(after.size(), 3u) << describe(after);
     EXPECT_EQ(after[2].command, static_cast<DWORD>(NIM_MODIFY));
     EXPECT_TRUE(after[2].result);
+
+    // A hidden icon stays hidden.
+    thread.tray().HideIcon();
+    ASSERT_TRUE(waitForTrayIcons(before));
+    PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    thread.onThread([] {});  // handled after the message posted before
+    EXPECT_EQ(calls(window).size(), 4u) << describe(calls(window));
+    EXPECT_EQ(wineTrayIcons(), before);
+}
+
+// The watch thread changes the picture while new taskbars arrive on the user
+// interface thread: every record the shell gets is whole, and the icon
+// ends up shown once with the last picture.
+TEST_F(Tray, PictureChangesFromAnotherThreadMeetANewTaskbarSafely) {
+    const int before = wineTrayIcons();
+    TrayThread thread({uniqueName("threads")});
+    const HWND window = thread.window();
+    thread.tray().ShowIcon(IDI_NOTHING_HOOKED, "Hanetoki threads");
+    ASSERT_TRUE(waitForTrayIcons(before + 1));
+
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    std::thread watch([&] {
+        for (int i = 0; i < 100; ++i) thread.tray().ChangeIcon(i % 2 == 0 ? IDI_OTHER_HOOKED : IDI_TARGET_HOOKED);
+    });
+    for (int i = 0; i < 20; ++i) {
+        PostMessageA(window, taskbarCreated, 0, 0);
+        Sleep(2);
+    }
+    watch.join();
+    thread.onThread([] {});
+
+    const auto seen = calls(window);
+    ASSERT_GE(seen.size(), 101u);
+    const HICON last = seen.back().icon;
+    for (const auto& call : seen) {
+        EXPECT_EQ(call.tip, "Hanetoki threads");
+        EXPECT_TRUE(call.command == NIM_MODIFY || call.command == NIM_ADD) << describe(seen);
+    }
+    // The last picture the watch thread asked for is the one shown.
+    EXPECT_EQ(colourName(pixelOf(last, 16, 27)), colourName(0xffff00)) << describe(seen);
+    EXPECT_TRUE(waitForTrayIcons(before + 1)) << wineTrayIcons();
 }
 
 // ---------------------------------------------------------------------------
@@ -620,6 +661,13 @@ TEST_F(Tray, LeftClickAndARemovedMenuOpenNothing) {
     HMENU removed = reinterpret_cast<HMENU>(1);
     thread.onThread([&] { removed = thread.tray().SetPopupMenu(0, true); });
     EXPECT_EQ(removed, nullptr);
+    rightClick(window);
+    EXPECT_TRUE(noPopupAfterPosts(window));
+
+    // A menu that is not in the resources: nothing either.
+    HMENU missing = reinterpret_cast<HMENU>(1);
+    thread.onThread([&] { missing = thread.tray().SetPopupMenu(777, true); });
+    EXPECT_EQ(missing, nullptr);
     rightClick(window);
     EXPECT_TRUE(noPopupAfterPosts(window));
 
