@@ -149,6 +149,13 @@ std::vector<HWND> visiblePopupMenus() {
     return found;
 }
 
+// The notification record in its first form: 88 bytes on 32-bit Windows.
+#ifdef _WIN64
+constexpr DWORD kFirstFormSize = NOTIFYICONDATAA_V1_SIZE;
+#else
+constexpr DWORD kFirstFormSize = 88;
+#endif
+
 constexpr UINT kGetMenuOfPopup = 0x01E1;  // MN_GETHMENU
 
 HMENU menuOfPopup(HWND popup) { return reinterpret_cast<HMENU>(SendMessageA(popup, kGetMenuOfPopup, 0, 0)); }
@@ -424,7 +431,7 @@ TEST_F(Tray, IconAppearsInWinesTrayAndASecondShowChangesIt) {
     auto seen = calls(window);
     ASSERT_EQ(seen.size(), 1u) << describe(seen);
     EXPECT_EQ(seen[0].command, static_cast<DWORD>(NIM_ADD));
-    EXPECT_EQ(seen[0].size, 88u);
+    EXPECT_EQ(seen[0].size, kFirstFormSize);
     EXPECT_EQ(seen[0].id, 0u);
     EXPECT_EQ(seen[0].flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
     EXPECT_EQ(seen[0].callbackMessage, static_cast<UINT>(WM_USER + 1));
@@ -468,7 +475,7 @@ TEST_F(Tray, AMissingIconHidesTheIconButKeepsTheTooltip) {
     const auto seen = calls(window);
     ASSERT_EQ(seen.size(), 3u) << describe(seen);
     EXPECT_EQ(seen[1].command, static_cast<DWORD>(NIM_DELETE));
-    EXPECT_EQ(seen[1].size, 88u);
+    EXPECT_EQ(seen[1].size, kFirstFormSize);
     EXPECT_EQ(seen[1].flags, 0u);
     EXPECT_EQ(seen[2].command, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(seen[2].tip, "kept too");
@@ -610,6 +617,7 @@ TEST_F(Tray, RightClickOpensMenu103OnceAndEscapeClosesIt) {
     thread.onThread([&] { menu = thread.tray().SetPopupMenu(IDR_TRAY_MENU, true); });
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(visiblePopupMenus().empty());
+    EXPECT_FALSE(IsWindowVisible(window)) << "the hidden window is never shown";
 
     rightClick(window);
     ASSERT_TRUE(waitForPopups(1));
