@@ -320,6 +320,25 @@ TEST(TrayClicks, AFailedPopupIsTriedAgainUnlessAnotherClickIsHeld) {
     }
 }
 
+TEST(TrayClicks, OnlyAFailedCallWithAnErrorIsAFailedPopup) {
+    struct Row {
+        const char* name;
+        bool returned;
+        std::uint32_t lastError;
+        bool failed;
+    };
+    const Row rows[] = {
+        {"closed normally", true, 0, false},
+        {"returned TRUE with a stale error", true, 1400, false},
+        {"returned FALSE with an error", false, 1400, true},
+        {"returned FALSE without an error", false, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(trackingFailed(row.returned, row.lastError), row.failed);
+    }
+}
+
 TEST(TrayClicks, ARepostThreadThatDidNotStartReleasesTheClick) {
     ClickState state;
     state.popupOpening(kA);
