@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TrayIcon.h"
@@ -29,6 +30,69 @@
 #include "resource.h"
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// Watching calls that the tray object makes: it is linked into this program,
+// so its calls go through this program's import table.
+
+// Points the import of real at replacement; false when it was not found.
+bool redirectImport(void* real, void* replacement) {
+    if (real == nullptr) return false;
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk); thunk->u1.Function != 0;
+             ++thunk) {
+            if (thunk->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
+            DWORD old = 0;
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
+            thunk->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
+            return true;
+        }
+    }
+    return false;
+}
+
+// DestroyMenu calls with their results.
+class MenuDestroyRecorder {
+public:
+    static MenuDestroyRecorder& instance() {
+        static MenuDestroyRecorder recorder;
+        return recorder;
+    }
+    bool installed() const { return real_ != nullptr; }
+    // Results of the calls for menu, in order.
+    std::vector<BOOL> resultsFor(HMENU menu) {
+        std::lock_guard<std::mutex> held(mutex_);
+        std::vector<BOOL> out;
+        for (const auto& call : calls_)
+            if (call.first == menu) out.push_back(call.second);
+        return out;
+    }
+
+private:
+    using DestroyFunction = BOOL(WINAPI*)(HMENU);
+    MenuDestroyRecorder() {
+        const auto real = reinterpret_cast<DestroyFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyMenu")));
+        if (redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record))) real_ = real;
+    }
+    static BOOL WINAPI record(HMENU menu) {
+        MenuDestroyRecorder& self = instance();
+        const BOOL result = self.real_(menu);
+        std::lock_guard<std::mutex> held(self.mutex_);
+        self.calls_.emplace_back(menu, result);
+        return result;
+    }
+
+    DestroyFunction real_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::pair<HMENU, BOOL>> calls_;
+};
 
 // ---------------------------------------------------------------------------
 // The shell calls.
@@ -78,30 +142,10 @@ private:
         return result;
     }
 
-    // Points this program's import of Shell_NotifyIconA at record; returns
-    // the real function, or nullptr when the import was not found.
     static NotifyFunction install() {
-        const HMODULE shell = GetModuleHandleA("shell32.dll");
-        const auto real =
-            reinterpret_cast<NotifyFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "Shell_NotifyIconA")));
-        if (real == nullptr) return nullptr;
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-        const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-        const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-             library->Name != 0; ++library) {
-            for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-                 thunk->u1.Function != 0; ++thunk) {
-                if (thunk->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
-                DWORD old = 0;
-                VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
-                thunk->u1.Function = reinterpret_cast<ULONG_PTR>(&record);
-                VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
-                return real;
-            }
-        }
-        return nullptr;
+        const auto real = reinterpret_cast<NotifyFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), "Shell_NotifyIconA")));
+        return redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record)) ? real : nullptr;
     }
 
     NotifyFunction real_ = nullptr;
@@ -325,7 +369,10 @@ std::string colourName(std::uint32_t rgb) {
 
 class Tray : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(ShellRecorder::instance().installed()); }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(ShellRecorder::instance().installed());
+        ASSERT_TRUE(MenuDestroyRecorder::instance().installed());
+    }
 
     static std::string uniqueName(const char* tag) {
         return std::string("HanetokiTray.") + tag + "." + std::to_string(GetCurrentProcessId());
@@ -685,6 +732,21 @@ TEST_F(Tray, LeftClickAndARemovedMenuOpenNothing) {
     ASSERT_TRUE(waitForPopups(1));
     ASSERT_TRUE(pressKey(VK_ESCAPE));
     EXPECT_TRUE(waitForPopups(0));
+}
+
+// The window would destroy its menu with itself; the cache that loaded it
+// destroys it, once, and finds it still there.
+TEST_F(Tray, TheMenuIsDestroyedOnceWithTheObject) {
+    HMENU right = nullptr;
+    {
+        TrayThread thread({uniqueName("destroy")});
+        thread.onThread([&] { right = thread.tray().SetPopupMenu(IDR_TRAY_MENU, true); });
+        ASSERT_NE(right, nullptr);
+        ASSERT_TRUE(IsMenu(right));
+        EXPECT_TRUE(MenuDestroyRecorder::instance().resultsFor(right).empty());
+    }
+    EXPECT_EQ(MenuDestroyRecorder::instance().resultsFor(right), std::vector<BOOL>{TRUE});
+    EXPECT_FALSE(IsMenu(right));
 }
 
 TEST_F(Tray, AClickForAnotherTrayWhileAMenuIsOpenComesBackAfterItCloses) {
