@@ -121,6 +121,10 @@ public:
     // Calls the shell without recording: the test's own removals.
     BOOL callReal(DWORD command, NOTIFYICONDATAA& record) const { return real_(command, &record); }
 
+    // The next count calls fail without reaching the shell, as when no
+    // taskbar is running yet.
+    void refuse(int count) { refused_ = count; }
+
     std::vector<ShellCall> callsFor(HWND window) {
         std::lock_guard<std::mutex> held(mutex_);
         std::vector<ShellCall> out;
@@ -134,7 +138,7 @@ private:
 
     static BOOL WINAPI record(DWORD command, PNOTIFYICONDATAA data) {
         ShellRecorder& self = instance();
-        const BOOL result = self.real_(command, data);
+        const BOOL result = self.refused_ > 0 ? (--self.refused_, FALSE) : self.real_(command, data);
         ShellCall call{command, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
                        data->hIcon, std::string(data->szTip, strnlen(data->szTip, sizeof data->szTip)), result};
         std::lock_guard<std::mutex> held(self.mutex_);
@@ -149,6 +153,7 @@ private:
     }
 
     NotifyFunction real_ = nullptr;
+    std::atomic<int> refused_{0};
     std::mutex mutex_;
     std::vector<ShellCall> calls_;
 };
@@ -618,6 +623,40 @@ TEST_F(Tray, ANewTaskbarGetsTheIconAgainWithItsPictureAndTooltip) {
     thread.onThread([] {});  // handled after the message posted before
     EXPECT_EQ(calls(window).size(), 4u) << describe(calls(window));
     EXPECT_EQ(wineTrayIcons(), before);
+}
+
+// The program may start before the taskbar: the icon is not there until a
+// later change or the new taskbar adds it.
+TEST_F(Tray, AnIconTheShellRefusedIsAddedByTheNextChangeOrANewTaskbar) {
+    const int before = wineTrayIcons();
+    for (const bool byTaskbar : {false, true}) {
+        SCOPED_TRACE(byTaskbar ? "new taskbar" : "next change");
+        TrayThread thread({uniqueName(byTaskbar ? "refused.taskbar" : "refused.change")});
+        const HWND window = thread.window();
+        ShellRecorder::instance().refuse(2);
+        thread.tray().ShowIcon(IDI_NOTHING_HOOKED, "Hanetoki refused");
+        auto seen = calls(window);
+        ASSERT_EQ(seen.size(), 2u) << describe(seen);
+        EXPECT_EQ(seen[0].command, static_cast<DWORD>(NIM_ADD));
+        EXPECT_EQ(seen[1].command, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_FALSE(seen[1].result);
+        EXPECT_EQ(wineTrayIcons(), before);
+
+        if (byTaskbar) {
+            PostMessageA(window, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+            thread.onThread([] {});
+        } else {
+            thread.tray().ChangeIcon(IDI_TARGET_HOOKED);
+        }
+        seen = calls(window);
+        ASSERT_EQ(seen.size(), 3u) << describe(seen);
+        EXPECT_EQ(seen[2].command, static_cast<DWORD>(NIM_ADD));
+        EXPECT_TRUE(seen[2].result);
+        EXPECT_EQ(seen[2].tip, "Hanetoki refused");
+        EXPECT_TRUE(waitForTrayIcons(before + 1)) << wineTrayIcons();
+        thread.tray().HideIcon();
+        EXPECT_TRUE(waitForTrayIcons(before)) << wineTrayIcons();
+    }
 }
 
 // The watch thread changes the picture while new taskbars arrive on the user
