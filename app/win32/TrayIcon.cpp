@@ -85,6 +85,8 @@ Win_TrayIcon::Win_TrayIcon(const char* name) {
     window = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr, instance,
                              nullptr);
     if (window != nullptr) SetPropA(window, kObjectProperty, this);
+    // Registered now, on the creating thread, not first inside the window
+    // procedure.
     taskbarCreatedMessage();
 }
 
