@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
 
@@ -58,5 +59,11 @@ struct AppState {
     // before the reload of the previous OK has run must not see half a load.
     std::mutex settingsLock;
 };
+
+// Right after the first settings load at start-up: every target starts in
+// hiragana. Later loads leave the saved modes as the watch thread stored them.
+inline void setStartModes(TargetWindowTable& targets) {
+    for (std::int32_t& mode : targets.savedMode) mode = GuestHiragana;
+}
 
 }  // namespace vorbix

@@ -49,8 +49,9 @@ void listingLine(int scanCode, const ScanMapEntry& entry, char* out, std::size_t
 
 // Clears table and fills it from the 256 keys "0x000" to "0x0ff" of section
 // "ScanCode"; with keyDefineList 1 logs the header lines and one listing line
-// per defined entry.
+// per defined entry. utf8Seen, when given, is set when a line reads as UTF-8
+// text (see looksLikeUtf8) and left alone otherwise.
 void BuildScanMap(ScanMap& table, std::uint8_t keyDefineList, ProfileSource& profile,
-                  const char* programDirectory, HookLibrary& library);
+                  const char* programDirectory, HookLibrary& library, bool* utf8Seen = nullptr);
 
 }  // namespace vorbix

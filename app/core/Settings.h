@@ -30,10 +30,18 @@ bool WriteSetting(ProfileSource& profile, const char* programDirectory, const ch
 // A setting is on only when its value is exactly "on".
 bool isOnValue(const char* value);
 
+// True when text is valid UTF-8 and holds at least one character outside
+// ASCII: a file saved as UTF-8 rather than in code page 932. Text in code
+// page 932 with Japanese characters is almost never valid UTF-8.
+bool looksLikeUtf8(const char* text);
+
 // Reads the whole file into state (captions, comparison modes, the three
 // flags, the key table), hands the trace and Pravikon flags and the key table
 // to the library, and logs what it read. Takes state.settingsLock for the
-// whole load. Never touches savedMode or hookedWindow.
+// whole load. Never touches savedMode or hookedWindow. A file saved as UTF-8
+// (with a byte order mark, or with values that read as UTF-8) is read as it
+// is, and one more line at the end of the load names the file and the
+// encoding to save it in.
 void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library);
 
 }  // namespace vorbix
