@@ -14,3 +14,13 @@ if(TARGET vorbix_dialogs AND TARGET vorbix_icons)
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/app/win32/DialogIds.h")
   add_dependencies(dialog_test vorbix_icons fixture_window)
 endif()
+
+# Not a test: shows one dialog for scripts/screenshots.
+if(TARGET vorbix_dialogs AND TARGET vorbix_icons)
+  add_executable(dialog_screens WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/dialog_screens.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/dialog_test.rc)
+  target_include_directories(dialog_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(dialog_screens PRIVATE vorbix_dialogs Vorbix)
+  vorbix_warnings(dialog_screens)
+  add_dependencies(dialog_screens vorbix_icons fixture_window)
+endif()
