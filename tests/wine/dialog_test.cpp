@@ -271,6 +271,67 @@ TEST(DialogTemplates, AboutDialogAsItsTableGivesIt) {
 }
 
 // ---------------------------------------------------------------------------
+// Version information: the program's (this test carries the program's
+// resources) and the library's.
+
+std::wstring versionValue(const std::string& file, const wchar_t* name) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    if (size == 0) return L"<no version information>";
+    std::vector<BYTE> data(size);
+    if (!GetFileVersionInfoA(file.c_str(), 0, size, data.data())) return L"<unreadable>";
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
+    if (!VerQueryValueW(data.data(), path.c_str(), &value, &length) || length == 0) return L"<missing>";
+    return static_cast<const wchar_t*>(value);
+}
+
+std::string fixedVersion(const std::string& file, DWORD& fileType) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    std::vector<BYTE> data(size ? size : 1);
+    void* value = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoA(file.c_str(), 0, size, data.data()) ||
+        !VerQueryValueA(data.data(), "\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return "<none>";
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    fileType = fixed->dwFileType;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
+                  static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
+                  static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
+                  static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)));
+    return text;
+}
+
+TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    struct Row {
+        const char* name;
+        std::string file;
+        const char* originalName;
+        DWORD fileType;
+    };
+    const Row rows[] = {
+        {"program", self, "Vorbix.exe", VFT_APP},
+        {"library", harness::moduleDirectory() + "\\Vorbix.dll", "Vorbix.dll", VFT_DLL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DWORD fileType = 0;
+        EXPECT_EQ(fixedVersion(row.file, fileType), "2.0.1.2");
+        EXPECT_EQ(fileType, row.fileType);
+        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == wide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == wide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"ProductName") == L"Hanetoki");
+        EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == wide(row.originalName));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Running the dialogs.
 
 // The shared block of the loaded library, where the hook reads the monitor
