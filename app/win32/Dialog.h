@@ -15,13 +15,10 @@ class DialogControl {
 public:
     HWND handle() const { return window_; }
     void attach(HWND window) { window_ = window; }
-    int id() const { return GetDlgCtrlID(window_); }
 
     void setText(const char* text) { SetWindowTextA(window_, text); }
     // GetWindowTextA into out (size bytes, NUL terminated); the bytes copied.
     std::size_t text(char* out, std::size_t size) const;
-    // Bytes of the window text, without the terminator.
-    std::size_t textLength() const { return static_cast<std::size_t>(GetWindowTextLengthA(window_)); }
 
 protected:
     LRESULT send(UINT message, WPARAM wParam, LPARAM lParam) const {

@@ -21,6 +21,7 @@
 #include "DialogAbout.h"
 #include "DialogIds.h"
 #include "DialogSettings.h"
+#include "Library.h"
 #include "Modes.h"
 #include "Settings.h"
 #include "SharedHookState.h"
@@ -329,6 +330,25 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
         EXPECT_TRUE(versionValue(row.file, L"ProductName") == L"Hanetoki");
         EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == wide(row.originalName));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and freeing a library by name.
+
+TEST(ProgramLibrary, LoadsByNameKeepsTheErrorOfAFailedLoadAndFreesOnce) {
+    HMODULE loaded = vorbix::win32::LoadProgramLibrary("Vorbix.dll");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded, GetModuleHandleA("Vorbix.dll")) << "the library this program already maps";
+    EXPECT_TRUE(vorbix::win32::FreeProgramLibrary(loaded));
+    EXPECT_NE(GetModuleHandleA("Vorbix.dll"), nullptr) << "only the added reference was freed";
+
+    SetLastError(0);
+    EXPECT_EQ(vorbix::win32::LoadProgramLibrary("HanetokiNoSuchLibrary.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    SetLastError(0);
+    EXPECT_EQ(vorbix::win32::LoadProgramLibrary(""), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(vorbix::win32::FreeProgramLibrary(nullptr));
 }
 
 // ---------------------------------------------------------------------------
