@@ -17,16 +17,18 @@ std::size_t append(char* out, std::size_t size, std::size_t used, const char* te
 
 }  // namespace
 
-void SupportPageTarget(const char* programDirectory, const char* page, char* out, std::size_t size) {
-    if (out == nullptr || size == 0) return;
+bool SupportPageTarget(const char* programDirectory, const char* page, char* out, std::size_t size) {
+    const bool address = std::strstr(page, "://") != nullptr;
+    if (out == nullptr || size == 0) return !address;
     out[0] = 0;
-    if (std::strstr(page, "://") != nullptr) {
+    if (address) {
         append(out, size, 0, page);
-        return;
+        return false;
     }
     std::size_t used = append(out, size, 0, programDirectory);
     used = append(out, size, used, "\\");
     append(out, size, used, page);
+    return true;
 }
 
 }  // namespace vorbix

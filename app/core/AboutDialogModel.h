@@ -11,7 +11,9 @@ constexpr char kSupportPage[] = "README.md";
 
 // An address with a scheme ("https://...") as it is; any other text as the
 // name of a file in programDirectory. out is NUL terminated, cut to fit
-// without a half character.
-void SupportPageTarget(const char* programDirectory, const char* page, char* out, std::size_t size);
+// without a half character. true when the target is a file: a file type
+// that no program is associated with (".md" on many systems) can still be
+// shown as text.
+bool SupportPageTarget(const char* programDirectory, const char* page, char* out, std::size_t size);
 
 }  // namespace vorbix

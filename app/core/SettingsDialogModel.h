@@ -51,7 +51,8 @@ public:
     virtual void connectMonitor(bool on) = 0;
     // Above every window that is not topmost itself.
     virtual void makeTopmost() = 0;
-    // ShellExecuteA with the default verb; its result is not used.
+    // ShellExecuteA with the default verb (a text file of a type without an
+    // associated program in Notepad).
     virtual void openFile(const char* path) = 0;
     // The system's text for the last error code of the calling thread, as the
     // failed write left it (nothing between the two calls touches it).

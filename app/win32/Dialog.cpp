@@ -1,5 +1,9 @@
 #include "Dialog.h"
 
+#include <shellapi.h>
+
+#include <cstdio>
+
 namespace vorbix {
 namespace win32 {
 
@@ -9,6 +13,16 @@ std::size_t DialogControl::text(char* out, std::size_t size) const {
     const int limit = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
     const int copied = GetWindowTextA(window_, out, limit);
     return copied > 0 ? static_cast<std::size_t>(copied) : 0;
+}
+
+INT_PTR openWithShell(const char* target, bool isFile) {
+    INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, target, nullptr, nullptr, SW_SHOW));
+    if (isFile && result == SE_ERR_NOASSOC) {
+        char quoted[MAX_PATH * 2];
+        std::snprintf(quoted, sizeof quoted, "\"%s\"", target);
+        result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, "notepad.exe", quoted, nullptr, SW_SHOW));
+    }
+    return result;
 }
 
 Dialog::Dialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}

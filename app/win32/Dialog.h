@@ -45,6 +45,13 @@ public:
     bool checked() const { return send(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 };
 
+// Opens a file or an address with the program the shell associates with it
+// (ShellExecuteA, default verb, SW_SHOW). The dialogs open only text files
+// (the settings, the log, the README): one whose type no program is
+// associated with is shown in Notepad, which every system has. Returns the
+// shell's result of the last call (above 32 when it worked).
+INT_PTR openWithShell(const char* target, bool isFile);
+
 class Dialog {
 public:
     Dialog(int templateId, HWND parent);

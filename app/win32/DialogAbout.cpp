@@ -1,7 +1,5 @@
 #include "DialogAbout.h"
 
-#include <shellapi.h>
-
 #include "AboutDialogModel.h"
 #include "DialogIds.h"
 
@@ -23,8 +21,8 @@ void AboutDialog::openSupportPage() {
     char page[260] = {};
     GetDlgItemTextA(handle(), IDC_SUPPORT_PAGE, page, sizeof page);
     char target[MAX_PATH + 16];
-    SupportPageTarget(programDirectory_, page, target, sizeof target);
-    ShellExecuteA(nullptr, nullptr, target, nullptr, nullptr, SW_SHOW);
+    const bool file = SupportPageTarget(programDirectory_, page, target, sizeof target);
+    openWithShell(target, file);
 }
 
 }  // namespace win32

@@ -1,7 +1,5 @@
 #include "DialogSettings.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <string>
 
@@ -94,7 +92,7 @@ void SettingsDialog::connectMonitor(bool on) {
 
 void SettingsDialog::makeTopmost() { SetWindowPos(handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-void SettingsDialog::openFile(const char* path) { ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOW); }
+void SettingsDialog::openFile(const char* path) { openWithShell(path, true); }
 
 void SettingsDialog::lastErrorText(char* out, std::size_t size) {
     if (size == 0) return;

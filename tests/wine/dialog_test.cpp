@@ -470,6 +470,52 @@ std::string setting(const std::string& path, const char* key) {
     return value;
 }
 
+// A top-level window of another process whose title holds part, as the
+// program that the shell started shows the file it opened.
+struct OpenedWindow {
+    const std::string* part;
+    HWND found;
+};
+
+BOOL CALLBACK findOpened(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<OpenedWindow*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    if (harness::windowText(window).find(*search->part) == std::string::npos) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND waitForOpened(const std::string& part) {
+    OpenedWindow search{&part, nullptr};
+    harness::waitUntil(
+        [&] {
+            EnumWindows(&findOpened, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        kWindowTimeoutMs);
+    return search.found;
+}
+
+// Closes the program the shell started for a test, and ends it if it stays.
+void closeOpened(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (harness::waitUntil([&] { return !IsWindow(window); }, kWindowTimeoutMs)) return;
+    HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+    if (handle) {
+        TerminateProcess(handle, 0);
+        CloseHandle(handle);
+    }
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class SettingsDialogRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -656,6 +702,34 @@ TEST_F(SettingsDialogRun, CancelWritesNothing) {
     EXPECT_EQ(harness::readWholeFile(path), before);
 }
 
+// "編集..." and "..." open their files with the programs the shell
+// associates with them (under Wine: Notepad for .ini and .txt).
+TEST_F(SettingsDialogRun, TheButtonsOpenTheSettingsFileAndTheLogFile) {
+    ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n"));
+    auto run = open();
+    HWND dialog = run->find(kSettingsTitle);
+    ASSERT_NE(dialog, nullptr);
+    struct Row {
+        const char* name;
+        int button;
+        std::string file;
+    };
+    const Row rows[] = {
+        {"edit the settings", IDC_EDIT_SETTINGS, "Vorbix.ini"},
+        {"open the log", IDC_LOG_BUTTON, baseName(library.GetLogName())},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        press(dialog, row.button);
+        HWND opened = waitForOpened(row.file);
+        EXPECT_NE(opened, nullptr) << "no window shows " << row.file;
+        if (opened) closeOpened(opened);
+    }
+    EXPECT_EQ(controlText(dialog, IDC_LOG_NAME), library.GetLogName());
+    press(dialog, IDCANCEL);
+    ASSERT_TRUE(run->waitEnd());
+}
+
 // The file held open without sharing by another program: the box names the
 // file and the system's reason, and the dialog stays with what was typed.
 TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
@@ -825,6 +899,29 @@ TEST(AboutDialogRun, ShowsNameAndSupportPageAndIsNotTopmost) {
     press(dialog, IDOK);
     ASSERT_TRUE(run.waitEnd());
     EXPECT_EQ(run.result(), IDOK);
+}
+
+// The support button opens the README it names, from the program's
+// directory; a file type without an associated program is shown as text.
+TEST(AboutDialogRun, TheSupportButtonOpensTheReadme) {
+    const std::string directory = harness::makeRunDirectory("about");
+    ASSERT_FALSE(directory.empty());
+    ASSERT_TRUE(harness::writeWholeFile(directory + "\\" + vorbix::kSupportPage, "# Hanetoki\r\n"));
+    {
+        DialogThread run([&] {
+            vorbix::win32::AboutDialog dialog(directory.c_str());
+            return dialog.DoModal();
+        });
+        HWND dialog = run.find(kAboutTitle);
+        ASSERT_NE(dialog, nullptr);
+        press(dialog, IDC_SUPPORT_PAGE);
+        HWND opened = waitForOpened(vorbix::kSupportPage);
+        EXPECT_NE(opened, nullptr) << "no window shows the README";
+        if (opened) closeOpened(opened);
+        press(dialog, IDOK);
+        ASSERT_TRUE(run.waitEnd());
+    }
+    harness::removeTree(directory);
 }
 
 }  // namespace
