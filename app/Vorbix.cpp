@@ -12,6 +12,7 @@
 
 #include "AppState.h"
 #include "Cp932.h"
+#include "Library.h"
 #include "Modes.h"
 #include "ProgramTexts.h"
 #include "RuntimeErrorBox.h"
@@ -78,7 +79,7 @@ int run() {
     findProgramDirectory(state.programDirectory);
     SetCurrentDirectoryA(state.programDirectory);
 
-    HMODULE module = LoadLibraryA(VORBIX_LIBRARY_FILE);
+    HMODULE module = win32::LoadProgramLibrary(VORBIX_LIBRARY_FILE);
     if (!module) {
         ShowRuntimeError(VORBIX_LIBRARY_FILE "\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
                                              "\x82\xdc\x82\xb5\x82\xbd\x81\x42");  // の読み込みに失敗しました。
@@ -91,7 +92,7 @@ int run() {
     SingleInstance instance(VORBIX_INSTANCE_MUTEX);
     if (instance.anotherCopyRuns()) {
         delete library;
-        FreeLibrary(module);
+        win32::FreeProgramLibrary(module);
         return 0;
     }
     const int references = library->GetReferenceCount();
@@ -111,7 +112,7 @@ int run() {
     try {
         tray = new Win_TrayIcon(texts::kProgramName);
         tray->SetPopupMenu(kTrayMenuId, true);
-        commands = new TrayCommands(state, *tray);
+        commands = new TrayCommands(state, *tray, profile, *library);
         commands->install();
         tray->ShowIcon(kTrayIconIdle, texts::kTooltip);
     } catch (...) {
@@ -119,7 +120,7 @@ int run() {
         delete commands;
         delete tray;
         delete library;
-        FreeLibrary(module);
+        win32::FreeProgramLibrary(module);
         return 0;
     }
 
@@ -136,7 +137,7 @@ int run() {
     delete tray;
     delete commands;
     delete library;
-    FreeLibrary(module);
+    win32::FreeProgramLibrary(module);
     return 0;
 }
 

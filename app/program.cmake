@@ -5,15 +5,10 @@
 # by name itself, so a missing library gives the program's own error box
 # instead of the loader's.
 #
-# VORBIX_SUFFIX names a variant build (e.g. "64": Vorbix64.exe with
+# VORBIX_SUFFIX names the variant build ("64": Vorbix64.exe with
 # Vorbix64.dll); the single-instance mutex carries the same name, so each
 # build refuses only a second copy of itself.
-if(NOT DEFINED VORBIX_SUFFIX)
-  set(VORBIX_SUFFIX "")
-endif()
-if(NOT DEFINED VORBIX_OTHER_BUILD)
-  set(VORBIX_OTHER_BUILD "Vorbix64.exe")
-endif()
+# (VORBIX_SUFFIX and VORBIX_OTHER_BUILD come from cmake/Project.cmake.)
 set(VORBIX_PROGRAM Vorbix_program)
 set(VORBIX_PROGRAM_NAME Vorbix${VORBIX_SUFFIX})
 set(VORBIX_LIBRARY_TARGET Vorbix)
@@ -43,7 +38,13 @@ add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib} ${del
 file(GLOB VORBIX_PROGRAM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp)
 list(FILTER VORBIX_PROGRAM_SOURCES EXCLUDE REGEX "/(TrayIcon|Dialog|Library)[^/]*\\.cpp$")
 
-add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES} ${delay_thunks})
+add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES} ${delay_thunks}
+                                      ${CMAKE_CURRENT_LIST_DIR}/program.rc)
+# windres is not scanned for what it reads: name it.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
+  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${CMAKE_BINARY_DIR}/resources/icons"
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
@@ -52,12 +53,8 @@ target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
-foreach(part vorbix_tray vorbix_resources vorbix_dialogs)
-  if(TARGET ${part})
-    target_link_libraries(${VORBIX_PROGRAM} PRIVATE ${part})
-  endif()
-endforeach()
-target_link_libraries(${VORBIX_PROGRAM} PRIVATE app_core ${delay_lib} delayimp user32 shell32 kernel32)
+target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_core ${delay_lib} delayimp
+                                                 user32 shell32 kernel32)
 vorbix_warnings(${VORBIX_PROGRAM})
 
 # dist/: the program beside the library, the sample settings and the README.

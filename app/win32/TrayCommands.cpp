@@ -1,5 +1,7 @@
 #include "TrayCommands.h"
 
+#include "DialogAbout.h"
+#include "DialogSettings.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
 
@@ -11,8 +13,12 @@ namespace {
 TrayCommands* installed = nullptr;
 }  // namespace
 
-TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray)
-    : state_(state), tray_(tray), menu_(*this, state.quitRequested, state.reloadRequested) {}
+TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library)
+    : state_(state),
+      tray_(tray),
+      profile_(profile),
+      library_(library),
+      menu_(*this, state.quitRequested, state.reloadRequested) {}
 
 void TrayCommands::install() {
     installed = this;
@@ -42,14 +48,27 @@ bool TrayCommands::startDialogThread(TrayDialog dialog) {
     return true;
 }
 
+// Each dialog thread ends by giving the menu back, whatever the dialog did:
+// without it the program could never be ended from its icon.
 DWORD WINAPI TrayCommands::SettingsDialogThread(void* self) {
     TrayCommands& commands = *static_cast<TrayCommands*>(self);
-    commands.menu_.dialogEnded(TrayDialog::Settings, false);
+    bool confirmed = false;
+    try {
+        win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.library_);
+        confirmed = dialog.DoModal() == IDOK;
+    } catch (...) {
+    }
+    commands.menu_.dialogEnded(TrayDialog::Settings, confirmed);
     return 0;
 }
 
 DWORD WINAPI TrayCommands::AboutDialogThread(void* self) {
     TrayCommands& commands = *static_cast<TrayCommands*>(self);
+    try {
+        win32::AboutDialog dialog(commands.state_.programDirectory);
+        dialog.DoModal();
+    } catch (...) {
+    }
     commands.menu_.dialogEnded(TrayDialog::About, false);
     return 0;
 }

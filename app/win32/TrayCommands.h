@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include "AppPlatform.h"
 #include "AppState.h"
 #include "TrayMenu.h"
 
+class CVorbix;
 class Win_TrayIcon;
 
 namespace vorbix {
@@ -15,7 +17,7 @@ namespace vorbix {
 class TrayCommands : public TrayMenuPlatform {
 public:
     // All outlive the tray window's last message and every dialog thread.
-    TrayCommands(AppState& state, Win_TrayIcon& tray);
+    TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library);
 
     // Installed with Win_TrayIcon::Subclass; one object per process.
     static LRESULT CALLBACK TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -31,6 +33,8 @@ private:
 
     AppState& state_;
     Win_TrayIcon& tray_;
+    ProfileSource& profile_;
+    CVorbix& library_;
     TrayMenu menu_;
 };
 

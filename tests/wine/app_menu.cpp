@@ -119,7 +119,8 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         ASSERT_NE(rightClick(run.trayWindow()), nullptr);
         press(key);
         ASSERT_TRUE(menuClosed());
-        // The dialog (when the build has it) is found by its owner process and closed with Cancel.
+        // The dialog is found by its process and closed with Cancel (its own
+        // controls are the dialog tests' matter).
         HWND dialog = nullptr;
         harness::waitUntil(
             [&] {
@@ -132,12 +133,11 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
                 }
                 return dialog != nullptr;
             },
-            3000);
-        if (dialog) {
-            EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
-        }
+            apprun::kStartTimeoutMs);
+        ASSERT_NE(dialog, nullptr) << "no dialog";
+        EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
         // Its thread's end brings the menu back.
         HWND menu = nullptr;
         ASSERT_TRUE(harness::waitUntil([&] { return (menu = rightClick(run.trayWindow(), 500)) != nullptr; }, 5000));
@@ -145,6 +145,10 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         ASSERT_TRUE(menuClosed());
     }
     EXPECT_TRUE(run.program().running());
+    // Cancel asked for no reload: the settings were read once.
+    EXPECT_EQ(run.find("INI File name = " + run.settingsPath(), 
+                       static_cast<std::size_t>(run.find("INI File name = " + run.settingsPath()) + 1)),
+              -1);
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
 }

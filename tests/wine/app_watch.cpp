@@ -82,7 +82,8 @@ TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
         kQListing,
     };
     EXPECT_EQ(programLinesFrom(run.programMessages(), ini, expected.size()), expected);
-    EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
+    // The shell of a fresh prefix may take a moment to take icons.
+    EXPECT_TRUE(harness::waitUntil([&] { return apprun::trayIconShown(run.trayWindow()); }, 10000));
 
     // Target 1, matched exactly: hooked, and Q arrives as A.
     std::size_t mark = run.messageCount();
