@@ -153,6 +153,46 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
     EXPECT_EQ(run.program().exitCode(), 0u);
 }
 
+// OK in the settings dialog: one reload, by the watch thread in its next pass.
+TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyS);
+    ASSERT_TRUE(menuClosed());
+    HWND dialog = nullptr;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+            HWND found = nullptr;
+            while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(found, &process);
+                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
+            }
+            return dialog != nullptr;
+        },
+        apprun::kStartTimeoutMs));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+
+    const std::string loaded = "INI File name = " + run.settingsPath();
+    ASSERT_TRUE(harness::waitUntil([&] {
+        int n = 0;
+        for (const auto& line : run.log()) n += line.message == loaded ? 1 : 0;
+        return n >= 2;
+    }, apprun::kHookTimeoutMs)) << "no reload after OK";
+    harness::waitUntil([] { return false; }, 500);  // five more passes
+    std::vector<harness::LogLine> loads;
+    for (const auto& line : run.log())
+        if (line.message == loaded) loads.push_back(line);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_NE(loads[1].threadId, loads[0].threadId) << "the reload ran on the start-up thread";
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
 // A second copy ends at once with code 0; the first keeps its icon and hook.
 TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
     ASSERT_TRUE(run.copyProgram());
