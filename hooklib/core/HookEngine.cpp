@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cp932.h"
 #include "LogWriter.h"
 #include "Texts.h"
 
@@ -162,12 +163,16 @@ inline void HookEngine::trackModifiers(std::uint32_t lParam) {
 }
 
 inline void HookEngine::followGuestModeKeys(std::uint32_t lParam) {
-    if (shared_.pravikonFlag != 1) return;
+    if (!isOn(shared_.pravikonFlag)) return;
+    // The guest switches on the press. A release says nothing about the mode:
+    // Shift is often let go before the kana key, and its release would then
+    // read as hiragana while the guest is in katakana.
+    if ((lParam >> 31) != 0) return;
     const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
     if (scanCode == kAlphanumericKey)
         shared_.GuestMode = GuestAlphanumeric;
     else if (scanCode == kKanaKey)
-        shared_.GuestMode = shared_.L_Shift == 1 ? GuestKatakana : GuestHiragana;
+        shared_.GuestMode = isOn(shared_.L_Shift) || isOn(shared_.R_Shift) ? GuestKatakana : GuestHiragana;
 }
 
 bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
@@ -176,8 +181,12 @@ bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::ui
     platform_.keyboardLayoutDescription(description, kDescriptionBytes);
     description[kDescriptionBytes - 1] = 0;  // whatever the seam wrote, it ends in the buffer
     call.atokPresent = std::strncmp(description, "ATOK", 4) == 0 && process_.atok.module != 0;
-    // Used whether or not a context came back: IMM32 answers for a null one.
     call.context = platform_.immGetContext(shared_.targetWindow);
+    // A window without an input context has no input method to open or
+    // switch: IMM32 would report it closed, and the kana key would be
+    // swallowed for an "IME ON" that never happens. The keystroke goes on
+    // as an ordinary one, with no conversion.
+    if (call.context == 0) return false;
     call.haveContext = true;
 
     const AtokBinding& atok = process_.atok;
@@ -291,7 +300,7 @@ bool HookEngine::guestAction(const ScanMapColumn& column) {
     const std::int32_t mode = column.pravikonGuest[0];
     const std::int32_t keys[2] = {column.pravikonGuest[1], column.pravikonGuest[2]};
     process_.imemode = mode;
-    log("**** imemode = %d", static_cast<int>(mode));
+    keyLog("**** imemode = %d", static_cast<int>(mode));
     if (mode == 0) return true;
 
     const std::int32_t old = shared_.GuestMode;
@@ -327,31 +336,51 @@ bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallStat
     const unsigned char low = firstByte(code);
     const unsigned char high = secondByte(code);
 
-    if (mode == 1 || mode == 3) {
+    if (mode == ImeFullHiragana || mode == ImeFullKatakana) {
         if (code == kNoCharacter) return false;
+        // A single-byte character is stored with 0xFF beside it, and 0xFF is
+        // no code page 932 byte: it must not reach the composition.
+        const char bytes[2] = {static_cast<char>(low), static_cast<char>(high)};
+        const int length = isNoByte(high) ? 1 : 2;
         if (call.atokPresent) {
-            const std::uint16_t unit = platform_.toWideUnit(low, high);
+            const std::uint16_t unit = platform_.toWideUnit(bytes, length);
             platform_.immSetCompositionW(call.context, unit);
             trace("*atset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(unit & 0xFF),
                   static_cast<unsigned>(unit >> 8));
         } else {
-            const char reading[2] = {static_cast<char>(low), static_cast<char>(high)};
-            platform_.immSetReadingA(call.context, reading, 2);
-            trace("*imset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(low), static_cast<unsigned>(high));
+            setReading(call.context, bytes, length, "*imset*");
         }
         return true;
     }
 
+    // Half-width: each character on its own, but a double-byte character
+    // whole: its lead byte alone, or its trail byte alone, is no character.
+    const char* tag = call.atokPresent ? "*atset*" : "*imset*";
+    if (cp932::isLeadByte(low) && !isNoByte(high)) {
+        const char bytes[2] = {static_cast<char>(low), static_cast<char>(high)};
+        setReading(call.context, bytes, 2, tag);
+        return true;
+    }
     bool handled = false;
     const unsigned char halves[2] = {low, high};
     for (unsigned char byte : halves) {
-        if (isNoByte(byte)) continue;
+        // 0xFF stands for no character; a lead byte with nothing after it
+        // is half a character.
+        if (isNoByte(byte) || cp932::isLeadByte(byte)) continue;
         const char reading[1] = {static_cast<char>(byte)};
-        platform_.immSetReadingA(call.context, reading, 1);
-        trace(call.atokPresent ? "*atset* code=0x%2.2x" : "*imset* code=0x%2.2x", static_cast<unsigned>(byte));
+        setReading(call.context, reading, 1, tag);
         handled = true;
     }
     return handled;
+}
+
+void HookEngine::setReading(ImeContext context, const char* bytes, int length, const char* tag) {
+    platform_.immSetReadingA(context, bytes, length);
+    if (length == 2)
+        trace("%s code=0x%2.2x,0x%2.2x", tag, static_cast<unsigned>(static_cast<unsigned char>(bytes[0])),
+              static_cast<unsigned>(static_cast<unsigned char>(bytes[1])));
+    else
+        trace("%s code=0x%2.2x", tag, static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
 }
 
 void HookEngine::postColumnKeys(int scanCode, int column) {
@@ -404,12 +433,23 @@ void HookEngine::log(const char* format, ...) {
     va_end(args);
 }
 
-void HookEngine::trace(const char* format, ...) {
+void HookEngine::keyLog(const char* format, ...) {
     LogWriter* writer = process_.log;
-    if (writer == nullptr || shared_.traceFlag != 1) return;
+    if (writer == nullptr) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args);
+    // On the hooked program's input thread: a log file that cannot be
+    // opened must not cost waits or a question box for every keystroke.
+    writer->writeV(1, format, args, LogWriter::Attempts::Once);
+    va_end(args);
+}
+
+void HookEngine::trace(const char* format, ...) {
+    LogWriter* writer = process_.log;
+    if (writer == nullptr || !isOn(shared_.traceFlag)) return;
+    va_list args;
+    va_start(args, format);
+    writer->writeV(1, format, args, LogWriter::Attempts::Once);
     va_end(args);
 }
 
