@@ -269,9 +269,9 @@ public:
         if (throwOnNow) throw std::runtime_error("clock");
         FakeLogPlatform::now(out);
     }
-    int appendToFile(const char* path, const char* bytes, std::size_t length) override {
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
         if (throwOnAppend) throw std::runtime_error("append");
-        return FakeLogPlatform::appendToFile(path, bytes, length);
+        return FakeLogPlatform::appendToFile(path, bytes, length, keep);
     }
     DirResult createDirectory(const char* path) override {
         if (throwOnMkdir) throw std::bad_alloc();

@@ -158,7 +158,7 @@ struct DateStep {
     const char* message;
 };
 
-TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
+TEST(LogWriterDateRotation, AStaleFileIsEmptiedByTheFirstLineOfTheNewDate) {
     struct Existing {
         const char* path;
         LogStamp modified;
@@ -254,13 +254,15 @@ TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
          ""},
         {"an absent file is created without a message", DayOfWeek, {}, {}, {{day(2003, 2, 14, 6), "first"}},
          {{"C:\\x\\log#06.txt", {"first"}}}, ""},
-        {"an undeletable stale file is reported and appended to",
+        // The stale file is emptied through the append's own handle, not
+        // deleted by name: a file that refuses deletion is still renewed.
+        {"an undeletable stale file is emptied all the same, without a message",
          DayOfWeek,
          {{"C:\\x\\log#06.txt", day(2003, 2, 7, 6), "stuck"}},
          {"C:\\x\\log#06.txt"},
          {{day(2003, 2, 14, 6), "today"}},
-         {{"C:\\x\\log#06.txt", {"stuck", "today"}}},
-         "< Logfile delete error ! : errno = 13 >\n"},
+         {{"C:\\x\\log#06.txt", {"today"}}},
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -291,7 +293,7 @@ TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     fake.requireDirectories = true;
     LogWriter writer(fake);
     writer.configure(DateRotated, "C:\\app", DayOfWeek);
-    const Calls firstOfTheDay{"mkdir C:", "mkdir C:\\app", "remove C:\\app\\log#06.txt", "append C:\\app\\log#06.txt"};
+    const Calls firstOfTheDay{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"};
     writer.write(1, "%s", "one");
     EXPECT_EQ(fake.calls, firstOfTheDay);
 
@@ -300,11 +302,12 @@ TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     writer.write(1, "%s", "two");
     EXPECT_EQ(fake.calls, Calls{"append C:\\app\\log#06.txt"}) << "same file, same date";
 
-    // The same weekday a week later: the file is checked and replaced.
+    // The same weekday a week later: the file is checked and emptied by the append.
     fake.calls.clear();
     fake.clock.day = 21;
     writer.write(1, "%s", "next week");
-    EXPECT_EQ(fake.calls, firstOfTheDay);
+    EXPECT_EQ(fake.calls, (Calls{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt",
+                                 "empty C:\\app\\log#06.txt"}));
     EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["C:\\app\\log#06.txt"].bytes), Lines{"next week"});
 
     // A directory removed between lines is made again, without a message.
