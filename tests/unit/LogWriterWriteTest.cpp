@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,69 @@ TEST(LogWriterDateRotation, AStaleFileIsEmptiedByTheFirstLineOfTheNewDate) {
         EXPECT_EQ(files, expected);
         EXPECT_EQ(fake.console, row.console);
     }
+}
+
+// A writer of one process on a file system that another process's writer
+// shares: clock, ids and console are its own, files and directories are the
+// disk's. Before its n-th file system call it lets the other writer in.
+class SharedDiskPlatform : public FakeLogPlatform {
+public:
+    explicit SharedDiskPlatform(FakeLogPlatform& disk) : disk_(disk) {}
+    int cutInAt = -1;
+    std::function<void()> cutIn;
+    bool cutInRan = false;
+
+    bool fileModified(const char* path, LogStamp& out) override { return step(), disk_.fileModified(path, out); }
+    std::uint32_t fileSize(const char* path) override { return step(), disk_.fileSize(path); }
+    DirResult createDirectory(const char* path) override { return step(), disk_.createDirectory(path); }
+    int removeFile(const char* path) override { return step(), disk_.removeFile(path); }
+    int renameFile(const char* from, const char* to) override { return step(), disk_.renameFile(from, to); }
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
+        step();
+        disk_.clock = clock;  // the file's time is the writer's now
+        return disk_.appendToFile(path, bytes, length, keep);
+    }
+
+private:
+    void step() {
+        if (calls_++ != cutInAt || !cutIn) return;
+        cutInRan = true;
+        cutIn();
+    }
+    FakeLogPlatform& disk_;
+    int calls_ = 0;
+};
+
+// The first lines of a new day from two processes: both find last week's
+// file. Whichever moment of one writer's line the other's whole line falls
+// into, both lines are kept and the old one is gone.
+TEST(LogWriterDateRotation, TwoProcessesStartingANewDayLoseNoLine) {
+    const char* file = "C:\\x\\log#06.txt";
+    int cut = 0;
+    for (;; ++cut) {
+        FakeLogPlatform disk;
+        disk.files[file].bytes = "2003-02-07 12:00:00.000 0001-0001> last week\r\n";
+        disk.files[file].modified = day(2003, 2, 7, 6);
+        SharedDiskPlatform first(disk), second(disk);
+        first.clock = second.clock = day(2003, 2, 14, 6);
+        second.clock.processId = 0x2B8;
+        LogWriter a(first), b(second);
+        a.configure(DateRotated, kDir, DayOfWeek);
+        b.configure(DateRotated, kDir, DayOfWeek);
+        first.cutInAt = cut;
+        first.cutIn = [&] { b.write(1, "%s", "B today"); };
+
+        a.write(1, "%s", "A today");
+        if (!first.cutInRan) break;  // every moment of A's line was tried
+        SCOPED_TRACE("B's line before A's file system call " + std::to_string(cut));
+        a.write(1, "%s", "A again");
+        b.write(1, "%s", "B again");
+        Lines lines = FakeLogPlatform::messagesOf(disk.files[file].bytes);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (Lines{"A again", "A today", "B again", "B today"}));
+        EXPECT_EQ(first.console + second.console, "");
+    }
+    EXPECT_GE(cut, 3) << "directories and the append were cut into";
 }
 
 TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
