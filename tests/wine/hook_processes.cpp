@@ -287,6 +287,47 @@ TEST_F(WholeRun, HookedProcessTracesByTheDriversTableAndFlags) {
               1);
 }
 
+// Characters without stray bytes: x alone in a full-width mode (no 0xFF
+// after it), い with both of its bytes in a half-width mode.
+TEST_F(WholeRun, HookedProcessSetsWholeCharactersOnly) {
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x78", fixture()), 1);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x82,0xa2", fixture()), 1);
+    EXPECT_EQ(countPrefixed(log(), "*imset* code=0x78,"), 0);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x82", fixture()), 0);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0xa2", fixture()), 0);
+}
+
+// Without an input context the kana key was traced and passed on; nothing
+// claimed to open an input method.
+TEST_F(WholeRun, WithoutAnInputContextNoInputMethodIsOpened) {
+    const auto stretch = between("hook_driver: no context", "hook_driver: no context end");
+    int kanaPassed = 0;
+    for (const auto& line : stretch) {
+        if (line.processId != fixture()) continue;
+        EXPECT_EQ(line.message.rfind("*imset*", 0), std::string::npos) << line.raw;
+        const std::string tail = "lParam=0x00700001";
+        if (line.message.rfind("*nextp* code=0x0000, ", 0) == 0 && line.message.size() > tail.size() &&
+            line.message.compare(line.message.size() - tail.size(), tail.size(), tail) == 0)
+            ++kanaPassed;
+    }
+    EXPECT_EQ(kanaPassed, 1);
+}
+
+// While another process held the log file, the hooked fixture's trace lines
+// went to its console, not into the file, and nothing waited for the file.
+TEST_F(WholeRun, AnUnopenableLogCostTheHookedProcessOnlyItsLines) {
+    const auto stretch = between("hook_driver: log held", "hook_driver: log released");
+    ASSERT_FALSE(stretch.empty());
+    for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
+    // After the release the fixture's lines reach the file again.
+    const int released = findMessage(log(), "hook_driver: log released", driver());
+    ASSERT_GE(released, 0);
+    int later = 0;
+    for (std::size_t i = static_cast<std::size_t>(released); i < log().size(); ++i)
+        later += log()[i].processId == fixture();
+    EXPECT_GT(later, 0);
+}
+
 // The end: the fixture detached first, the driver last, then STOP, the
 // banner and three empty messages.
 TEST_F(WholeRun, EndsWithTheStopBannerOfTheLastProcess) {
