@@ -51,6 +51,33 @@ constexpr std::uint32_t keyLParam(std::int32_t keyCode, std::uint32_t bits) {
 
 unsigned hex32(std::uintptr_t value) { return static_cast<unsigned>(value); }
 
+// The characters of a character code: its two bytes read as code page 932
+// text. A single-byte character is stored with 0xFF beside it, and 0xFF is
+// no character; a lead byte counts only together with its trail byte.
+struct CodeCharacters {
+    char bytes[2] = {0, 0};
+    int length = 0;  // bytes of all characters, 0 to 2
+    int first = 0;   // bytes of the first character
+};
+
+CodeCharacters charactersOf(std::int32_t code) {
+    const unsigned char halves[2] = {firstByte(code), secondByte(code)};
+    CodeCharacters out;
+    for (int i = 0; i < 2; ++i) {
+        if (isNoByte(halves[i])) continue;
+        int size = 1;
+        if (cp932::isLeadByte(halves[i])) {
+            if (i + 1 >= 2 || isNoByte(halves[i + 1])) break;  // half a character
+            size = 2;
+        }
+        for (int k = 0; k < size; ++k) out.bytes[out.length + k] = static_cast<char>(halves[i + k]);
+        if (out.first == 0) out.first = size;
+        out.length += size;
+        i += size - 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFlag, std::int32_t imemode) {
@@ -332,46 +359,26 @@ bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallStat
     const std::int32_t mode = process_.imemode;
     // Only the four input-method modes have a character code; any other value
     // (it cannot come from the computation) selects none.
-    const std::int32_t code = column.charsFor(mode);
-    const unsigned char low = firstByte(code);
-    const unsigned char high = secondByte(code);
+    const CodeCharacters text = charactersOf(column.charsFor(mode));
+    if (text.length == 0) return false;
 
     if (mode == ImeFullHiragana || mode == ImeFullKatakana) {
-        if (code == kNoCharacter) return false;
-        // A single-byte character is stored with 0xFF beside it, and 0xFF is
-        // no code page 932 byte: it must not reach the composition.
-        const char bytes[2] = {static_cast<char>(low), static_cast<char>(high)};
-        const int length = isNoByte(high) ? 1 : 2;
         if (call.atokPresent) {
-            const std::uint16_t unit = platform_.toWideUnit(bytes, length);
+            const std::uint16_t unit = platform_.toWideUnit(text.bytes, text.length);
             platform_.immSetCompositionW(call.context, unit);
             trace("*atset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(unit & 0xFF),
                   static_cast<unsigned>(unit >> 8));
         } else {
-            setReading(call.context, bytes, length, "*imset*");
+            setReading(call.context, text.bytes, text.length, "*imset*");
         }
         return true;
     }
 
-    // Half-width: each character on its own, but a double-byte character
-    // whole: its lead byte alone, or its trail byte alone, is no character.
+    // Half-width: one reading per character, the same IMM32 call with ATOK.
     const char* tag = call.atokPresent ? "*atset*" : "*imset*";
-    if (cp932::isLeadByte(low) && !isNoByte(high)) {
-        const char bytes[2] = {static_cast<char>(low), static_cast<char>(high)};
-        setReading(call.context, bytes, 2, tag);
-        return true;
-    }
-    bool handled = false;
-    const unsigned char halves[2] = {low, high};
-    for (unsigned char byte : halves) {
-        // 0xFF stands for no character; a lead byte with nothing after it
-        // is half a character.
-        if (isNoByte(byte) || cp932::isLeadByte(byte)) continue;
-        const char reading[1] = {static_cast<char>(byte)};
-        setReading(call.context, reading, 1, tag);
-        handled = true;
-    }
-    return handled;
+    setReading(call.context, text.bytes, text.first, tag);
+    if (text.length > text.first) setReading(call.context, text.bytes + text.first, text.length - text.first, tag);
+    return true;
 }
 
 void HookEngine::setReading(ImeContext context, const char* bytes, int length, const char* tag) {

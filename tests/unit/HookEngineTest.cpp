@@ -450,6 +450,18 @@ TEST(HookEngine, CompositionInjection) {
          {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsk}", q),
           "imm setReadingA 0x5a5a 0x83 0x41", line("*atset* code=0x83,0x41"), kRelease}},
 
+        {"full-width: a lead byte with 0xFF beside it is half a character: nothing set, passed",
+         [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 0); },
+         {{kQ, 1, 8, 0, {chars(0xff82, -1, -1, -1)}}},
+         {{q, false}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, kRelease}},
+
+        {"full-width: a character and a lone lead byte: the character alone",
+         [](HookEngineRig& r) { otherWindow(r, true, kFullKatakana, 0); },
+         {{kQ, 1, 8, 0, {chars(-1, -1, 0x82b1, -1)}}},
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0xb1", kRelease}},
+
         {"half-width: a lead byte without its trail byte is skipped",
          [](HookEngineRig& r) { otherWindow(r, true, kHalfKatakana, 0); },
          {{kQ, 1, 8, 0, {chars(-1, -1, -1, 0x82b1)}}},  // ｱ, then a lone lead byte
