@@ -275,11 +275,13 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
 
 // Two processes that write the day's first lines together both find last
 // week's file; one empties it, and neither loses a line to the other's
-// start of the day.
+// start of the day. The moment both start is short: many rounds make it
+// likely that they meet there (deleting the stale file by name lost lines
+// within twenty rounds here).
 TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
-    constexpr int kLines = 200;
+    constexpr int kLines = 20;
     const std::string count = std::to_string(kLines);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempDirectory dir;
         const std::string file = dir.logFile();
