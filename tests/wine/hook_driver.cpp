@@ -634,6 +634,59 @@ TEST(LaterProgram, FindsTheStateTheEndedProgramLeft) {
         {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
+// The library's entry point in the hooked program, with the log file held
+// by another process: the fixture attaches on its first hooked keystroke,
+// each of its attach lines fails once and goes to its console, and the keys
+// still arrive within the usual wait, without a "Logging Error" box; the
+// count says two processes. This program's own writer is silenced (level 0)
+// meanwhile, since its lines keep the retries and the question.
+// hook_processes finds no attach block of the fixture in the file, and its
+// detach block at the end.
+TEST(QuietAttach, AHeldLogDoesNotStallTheAttachInTheHookedProgram) {
+    using namespace vorbix::cases;
+    CVorbix library;
+    const KeyCase table{"Q press rewritten to A", 0, 0, 0, {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    vorbix::ScanMap map;
+    vorbix::cases::fillScanMap(table, map);
+    library.SetScanMap(reinterpret_cast<const int*>(&map));
+    library.KeyTrace(false);
+    library.Pravikon(false);
+    const std::string logFile = library.GetLogName();
+    ASSERT_FALSE(logFile.empty());
+    ASSERT_EQ(library.GetReferenceCount(), 1) << "the fixture attached before";
+    library.LogOutputLevel(0);
+    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+    const std::uint32_t before = fixture.count();
+    bool complete = false;
+    bool boxShown = false;
+    int count = 0;
+    {
+        ExclusiveHold hold(logFile);
+        ASSERT_TRUE(hold.held());
+        ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
+        typeKeystrokes({down(kQ), up(kQ)});
+        EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
+        EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
+        complete = harness::waitUntil(
+            [&] {
+                const auto got = fixture.since(before);
+                return !got.empty() && got.back().lParam == kSentinelUp;
+            },
+            kKeysTimeoutMs);
+        boxShown = FindWindowA("#32770", "Logging Error") != nullptr;
+        count = library.GetReferenceCount();
+        hook.unhook();
+    }
+    library.LogOutputLevel(1);
+    EXPECT_TRUE(complete) << "the hooked program stalled:\n" << harness::describe(fixture.since(before));
+    EXPECT_FALSE(boxShown);
+    EXPECT_EQ(count, 2);
+    auto got = fixture.since(before);
+    ASSERT_GE(got.size(), 2u);
+    got.resize(got.size() - 2);
+    expectReceived(got, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
+}
+
 bool keepFixture = false;
 
 bool parseArguments(int argc, char** argv) {

@@ -378,6 +378,27 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
               runs);
 }
 
+// The fixture attached while the log file was held: its attach lines went to
+// its console, not into the file, and its detach block (with the count)
+// came later, once the file could be opened again.
+TEST_F(Processes, AttachWithAHeldLogWritesNothingAndCountsTheProcess) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*"}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    const auto& log = result.log;
+    SCOPED_TRACE(tail(log, 30));
+    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2"), 0);
+    for (const auto& line : log) {
+        if (line.processId == result.fixtureId) {
+            EXPECT_EQ(line.message.rfind("[VorbixDll]: PROCESS ATTACH", 0), std::string::npos) << line.raw;
+            EXPECT_EQ(line.message.rfind("[VorbixDll]: DLL KEYPROC ADDR", 0), std::string::npos) << line.raw;
+        }
+    }
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+}
+
 // The library outlives the program that loaded it first while a hooked
 // process still maps it: a later program is no first process (no START, the
 // count 2), finds the table the ended one set, and its detach is the last.
