@@ -330,7 +330,8 @@ TEST_F(LifecycleTest, AnUnopenableLogAtAttachAndDetachNeitherWaitsNorAsks) {
         // Each line: the open error, then the line itself.
         const Lines console = FakeLogPlatform::messagesOf(p.fake.console);
         ASSERT_EQ(console.size(), static_cast<std::size_t>(2 * row.lines)) << joined(console);
-        for (std::size_t i = 0; i < console.size(); i += 2) EXPECT_EQ(console[i], "< Logfile open error : errno = 13 >");
+        for (std::size_t i = 0; i < console.size(); i += 2)
+            EXPECT_EQ(console[i], "< Logfile open error : errno = 13 >");
         EXPECT_EQ(console[1], row.first ? kStars : "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
         EXPECT_EQ(console.back(), row.last ? "" : "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1");
     }

@@ -396,6 +396,25 @@ TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     EXPECT_EQ(fake.calls, (Calls{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"}));
 }
 
+// A program started from a network share logs beside it: neither the server
+// nor the share can be created, and the walk does not try.
+TEST(LogWriterDateRotation, ALogOnANetworkShareIsMadeAndWrittenWithoutRetries) {
+    using Calls = std::vector<std::string>;
+    FakeLogPlatform fake;
+    fake.requireDirectories = true;
+    fake.uncreatableDirectories = {"\\\\srv", "\\\\srv\\share"};
+    fake.directories = {"\\\\srv\\share"};
+    LogWriter writer(fake);
+    writer.configure(DateRotated, "\\\\srv\\share\\dir\\log", DayOfWeek);
+    writer.write(1, "%s", "one");
+    EXPECT_EQ(fake.calls, (Calls{"mkdir \\\\srv\\share\\dir", "mkdir \\\\srv\\share\\dir\\log",
+                                 "append \\\\srv\\share\\dir\\log\\log#06.txt"}));
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["\\\\srv\\share\\dir\\log\\log#06.txt"].bytes),
+              Lines{"one"});
+    EXPECT_EQ(fake.console, "");
+    EXPECT_TRUE(fake.sleeps.empty());
+}
+
 TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeEndsInTheRetries) {
     FakeLogPlatform fake;
     fake.requireDirectories = true;
