@@ -442,13 +442,22 @@ TEST(HookEngine, CompositionInjection) {
 
         {"a double-byte character in a half-width mode with ATOK: one reading, *atset*",
          [](HookEngineRig& r) {
-             otherWindow(r, true, kHalfKatakana, 1, "ATOK30");
+             otherWindow(r, true, kHalfHiragana, 1, "ATOK30");
+             withAtok(r);
+         },
+         {{kQ, 1, 8, 0, {chars(-1, 0xa082, -1, -1)}}},  // あ
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsh}", q),
+          "imm setReadingA 0x5a5a 0x82 0xa0", line("*atset* code=0x82,0xa0"), kRelease}},
+
+        {"a double-byte character in half-width katakana with ATOK: one reading as well",
+         [](HookEngineRig& r) {
+             otherWindow(r, true, kHalfKatakana, 0, "ATOK30");
              withAtok(r);
          },
          {{kQ, 1, 8, 0, {chars(-1, -1, -1, 0x4183)}}},  // ア
          {{q, true}},
-         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsk}", q),
-          "imm setReadingA 0x5a5a 0x83 0x41", line("*atset* code=0x83,0x41"), kRelease}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0x83 0x41", kRelease}},
 
         {"full-width: a lead byte with 0xFF beside it is half a character: nothing set, passed",
          [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 0); },
