@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "KeyCases.h"
 #include "Vorbix.h"
@@ -688,6 +689,7 @@ TEST(QuietAttach, AHeldLogDoesNotStallTheAttachInTheHookedProgram) {
 }
 
 bool keepFixture = false;
+bool holdLogAtClose = false;
 
 bool parseArguments(int argc, char** argv) {
     const char* option = "--fixture-pid=";
@@ -696,6 +698,8 @@ bool parseArguments(int argc, char** argv) {
             fixtureProcessId = static_cast<DWORD>(std::strtoul(argv[i] + std::strlen(option), nullptr, 10));
         else if (std::strcmp(argv[i], "--keep-fixture") == 0)
             keepFixture = true;
+        else if (std::strcmp(argv[i], "--hold-log-at-close") == 0)
+            holdLogAtClose = true;
     }
     return fixtureProcessId != 0;
 }
@@ -722,11 +726,32 @@ int main(int argc, char** argv) {
     }
 
     // The fixture ends first, so its detach lines come before ours and the
-    // STOP lines of our detach end the log.
-    PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
-    if (!harness::waitForHandle(fixtureProcess, kStartTimeoutMs)) {
-        std::fprintf(stderr, "hook_driver: the fixture did not end\n");
-        result = 4;
+    // STOP lines of our detach end the log. With --hold-log-at-close the log
+    // file is held without sharing while the fixture detaches (this
+    // program's own writer silenced meanwhile): the detach must neither wait
+    // nor ask, and the count must still go down.
+    {
+        CVorbix library;
+        std::unique_ptr<ExclusiveHold> hold;
+        if (holdLogAtClose) {
+            library.LogOutputLevel(0);
+            hold.reset(new ExclusiveHold(library.GetLogName()));
+            if (!hold->held()) result = 6;
+        }
+        PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+        if (!harness::waitForHandle(fixtureProcess, holdLogAtClose ? kKeysTimeoutMs : kStartTimeoutMs)) {
+            std::fprintf(stderr, "hook_driver: the fixture did not end\n");
+            result = 4;
+        }
+        hold.reset();
+        if (holdLogAtClose) {
+            if (library.GetReferenceCount() != 1) {
+                std::fprintf(stderr, "hook_driver: the count is %d after the fixture's detach\n",
+                             library.GetReferenceCount());
+                result = 5;
+            }
+            library.LogOutputLevel(1);
+        }
     }
     CloseHandle(fixtureProcess);
     fixture.close();

@@ -39,6 +39,7 @@ struct RunResult {
 // fixture; the others leave it running (--keep-fixture).
 struct DriverStep {
     std::string filter;
+    std::string options = "";
 };
 
 // One whole run: the fixture, then the drivers one after another, then the log.
@@ -70,6 +71,7 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
         harness::ChildProcess driver;
         std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + steps[i].filter;
         if (i + 1 < steps.size()) arguments += " --keep-fixture";
+        if (!steps[i].options.empty()) arguments += " " + steps[i].options;
         ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
         ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
         result.drivers.push_back({driver.id(), driver.exitCode()});
@@ -378,23 +380,19 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
               runs);
 }
 
-// The fixture attached while the log file was held: its attach lines went to
-// its console, not into the file, and its detach block (with the count)
-// came later, once the file could be opened again.
-TEST_F(Processes, AttachWithAHeldLogWritesNothingAndCountsTheProcess) {
-    ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*"}}, "", result));
-    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
+// The fixture attached, and later detached, while the log file was held: its
+// lines went to its console, not into the file, nothing waited (the driver
+// gives the fixture's end only the usual key wait), and the count went up
+// and down with it (the driver checks 2 while hooked, 1 after the detach,
+// and its own detach shows 0).
+TEST_F(Processes, AttachAndDetachWithAHeldLogWriteNothingAndCountTheProcess) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*", "--hold-log-at-close"}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests or its close failed (its output is above)";
     EXPECT_TRUE(result.fixtureEnded);
     const auto& log = result.log;
     SCOPED_TRACE(tail(log, 30));
-    EXPECT_EQ(countPrefixed(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2"), 0);
-    for (const auto& line : log) {
-        if (line.processId == result.fixtureId) {
-            EXPECT_EQ(line.message.rfind("[VorbixDll]: PROCESS ATTACH", 0), std::string::npos) << line.raw;
-            EXPECT_EQ(line.message.rfind("[VorbixDll]: DLL KEYPROC ADDR", 0), std::string::npos) << line.raw;
-        }
-    }
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId), 1);
+    for (const auto& line : log) EXPECT_NE(line.processId, result.fixtureId) << line.raw;
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
 }
