@@ -138,21 +138,22 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
     BuildScanMap(state.keyTable, state.KeyDefineList, profile, directory, library, &utf8Seen);
     library.setScanMap(state.keyTable);
 
-    // The system's reader takes a byte order mark for part of the first
-    // line, so the first section is not found; UTF-8 values are other bytes
-    // than the window captions and key codes that they were meant to be.
+    // The file is code page 932 text. Windows' reader takes a UTF-8 byte
+    // order mark for part of the first line and misses the first section;
+    // UTF-8 values are other bytes than the captions and key codes meant.
+    // Either way the user would see nothing work: say so, once per load.
     unsigned char start[sizeof kByteOrderMark] = {};
     const bool marked = profile.readStart(path, start, sizeof start) == sizeof start &&
                         std::memcmp(start, kByteOrderMark, sizeof start) == 0;
     if (marked) {
         std::snprintf(line, sizeof line,
-                      "INI FILE ENCODING ERROR: %s is UTF-8 with a byte order mark, which hides its first section;"
-                      " save it as Shift_JIS (code page 932)",
+                      "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"
+                      " save it as Shift_JIS (code page 932) without the mark",
                       path);
         library.logLine(line);
     } else if (utf8Seen) {
         std::snprintf(line, sizeof line,
-                      "INI FILE ENCODING ERROR: %s holds UTF-8 text; save it as Shift_JIS (code page 932)", path);
+                      "INI FILE ENCODING ERROR: %s is saved as UTF-8; save it as Shift_JIS (code page 932)", path);
         library.logLine(line);
     }
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppPlatform.h"
@@ -28,7 +29,7 @@ public:
         if (recordCalls) calls.push_back(std::string("read ") + path + " [" + section + "] " + key);
         std::string value;
         auto file = files.find(path);
-        if (file != files.end()) lookUp(file->second, section, key, value);
+        if (file != files.end()) lookUp(parsed(path, file->second), section, key, value);
         const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
         std::memcpy(out, value.data(), n);
         out[n] = 0;
@@ -126,29 +127,58 @@ private:
         return true;
     }
 
-    static void lookUp(const std::string& bytes, const char* section, const char* key, std::string& value) {
+    // A file's sections in order, each with its pairs in order; comment
+    // lines and lines without "=" left out.
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    struct Parsed {
+        std::string bytes;  // what it was parsed from
+        std::vector<Section> sections;
+    };
+    std::map<std::string, Parsed> parsed_;
+
+    // Parsed once per content: the loader reads 265 keys of one file.
+    const std::vector<Section>& parsed(const std::string& path, const std::string& bytes) {
+        Parsed& p = parsed_[path];
+        if (p.bytes == bytes) return p.sections;
+        p.bytes = bytes;
+        p.sections.clear();
+        Section* current = nullptr;
         std::size_t at = 0;
-        bool inSection = false, sectionSeen = false;
         while (at < bytes.size()) {
-            std::size_t end = bytes.find('\n', at);
+            const std::size_t end = bytes.find('\n', at);
             const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
             const std::string line = bytes.substr(at, next - at);
             at = next;
             std::string name;
             if (sectionName(line, name)) {
-                if (inSection) return;  // only the first section of the name is read
-                inSection = !sectionSeen && sameName(name, section);
-                if (inSection) sectionSeen = true;
+                p.sections.push_back(Section{name, {}});
+                current = &p.sections.back();
                 continue;
             }
-            if (!inSection) continue;
+            if (current == nullptr) continue;
             const std::string t = trim(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
             if (t.empty() || t[0] == ';') continue;
             std::string k, v;
-            if (keyValue(line, k, v) && sameName(k, key)) {
-                value = v;
-                return;
+            if (keyValue(line, k, v)) current->pairs.emplace_back(k, v);
+        }
+        return p.sections;
+    }
+
+    // Only the first section of a name is read, and its first key of a name.
+    static void lookUp(const std::vector<Section>& sections, const char* section, const char* key,
+                       std::string& value) {
+        for (const Section& s : sections) {
+            if (!sameName(s.name, section)) continue;
+            for (const auto& pair : s.pairs) {
+                if (sameName(pair.first, key)) {
+                    value = pair.second;
+                    return;
+                }
             }
+            return;
         }
     }
 };
