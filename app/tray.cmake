@@ -6,7 +6,8 @@
 #                      program to get menu 103, icons 143-145 and the strings
 #   VORBIX_APP_RC, VORBIX_APP_RC_INCLUDE_DIRS  the .rc file and what windres
 #                      needs to find its headers and icons, for a target that
-#                      compiles the .rc itself (then depend on vorbix_icons)
+#                      compiles the .rc itself (a target in app/ finds them
+#                      through the source's properties; depend on vorbix_icons)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VORBIX_ICON_SOURCES ${CMAKE_SOURCE_DIR}/resources/icons)
@@ -25,11 +26,12 @@ add_custom_target(vorbix_icons DEPENDS ${VORBIX_ICONS})
 
 set(VORBIX_APP_RC ${CMAKE_SOURCE_DIR}/resources/Vorbix.rc)
 set(VORBIX_APP_RC_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/resources ${VORBIX_ICON_DIR})
-# windres is not scanned for what it reads: name it.
+# On the source file, so that any target of this directory that compiles it
+# finds the icons; windres is not scanned for what it reads: name it.
 set_source_files_properties(${VORBIX_APP_RC} PROPERTIES
+  INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
   OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/resource.h")
 add_library(vorbix_resources OBJECT ${VORBIX_APP_RC})
-target_include_directories(vorbix_resources PRIVATE ${VORBIX_APP_RC_INCLUDE_DIRS})
 add_dependencies(vorbix_resources vorbix_icons)
 
 add_library(vorbix_tray STATIC ${CMAKE_CURRENT_SOURCE_DIR}/win32/TrayIcon.cpp)

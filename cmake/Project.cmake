@@ -8,6 +8,22 @@ function(vorbix_warnings target)
 endfunction()
 
 if(WIN32)
+  # Each bitness has files of its own beside the other's in dist/: a library
+  # is only ever mapped into processes of its own bitness, and both programs
+  # may run at once. VORBIX_SUFFIX ends every file name of the 64-bit build
+  # (Vorbix64.exe, Vorbix64.dll); both read the same Vorbix.ini and write the
+  # same log directory.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VORBIX_SUFFIX 64)
+    set(VORBIX_OTHER_BUILD Vorbix.exe)
+  else()
+    set(VORBIX_SUFFIX "")
+    set(VORBIX_OTHER_BUILD Vorbix64.exe)
+  endif()
+  set(VORBIX_DLL_FILE Vorbix${VORBIX_SUFFIX}.dll)
+  # Test programs that find the library by name.
+  add_compile_definitions(VORBIX_DLL_FILE="${VORBIX_DLL_FILE}")
+
   # Vorbix.dll is mapped into foreign processes, where no MinGW runtime DLL
   # would be found: link libgcc, libstdc++ and winpthread statically everywhere.
   add_link_options(-static -static-libgcc -static-libstdc++)

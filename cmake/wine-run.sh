@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine the way our tests and the README need it:
-# a private 32-bit prefix, code page 932 (LANG=ja_JP.UTF-8) and an X display.
+# a private 64-bit prefix (it runs the 32-bit and the 64-bit build alike),
+# code page 932 (LANG=ja_JP.UTF-8) and an X display.
 # When DISPLAY is not set, an Xvfb is started for this run and stopped after it.
 #   wine-run.sh program.exe [args...]
 set -u
@@ -8,7 +9,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 
 export WINEPREFIX=${VORBIX_WINEPREFIX:-$top/build/wineprefix}
-export WINEARCH=win32
+# A prefix is 32- or 64-bit for good; only a 64-bit one runs both builds.
+export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
@@ -37,9 +39,18 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p "$(dirname "$WINEPREFIX")"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # Parallel first runs must not create the prefix twice.
-  flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1'
+ready() { [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg"; }
+if ! ready; then
+  # Parallel first runs must not create the prefix twice. A 32-bit prefix
+  # left by an earlier checkout cannot run the 64-bit build: it is made anew.
+  export -f ready
+  flock "$WINEPREFIX.lock" bash -c '
+    ready && exit 0
+    if [ -f "$WINEPREFIX/system.reg" ]; then
+      WINEARCH= wineserver -k >/dev/null 2>&1 || true
+      rm -rf "$WINEPREFIX"
+    fi
+    wineboot -i >/dev/null 2>&1'
 fi
 
 wine "$@"

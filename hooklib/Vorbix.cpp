@@ -4,6 +4,7 @@
 #include "Vorbix.h"
 
 #include <clocale>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +46,19 @@ void detachProcess(bool processEnding) {
 
 }  // namespace
 
-static_assert(sizeof(vorbix::SharedHookState) == 61748, "tests/wine/dll.cmake checks .SH_DATA for this size");
+// Handles are pointer-sized, so the block differs per architecture;
+// tests/wine/dll.cmake checks .SH_DATA for these sizes.
+#ifdef _WIN64
+static_assert(sizeof(vorbix::SharedHookState) == 61776 && offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
+                  offsetof(vorbix::SharedHookState, hookHandle) == 61728 &&
+                  offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61744,
+              "shared block layout, x86-64");
+#else
+static_assert(sizeof(vorbix::SharedHookState) == 61748 && offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
+                  offsetof(vorbix::SharedHookState, hookHandle) == 61720 &&
+                  offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61732,
+              "shared block layout, i686");
+#endif
 static_assert(sizeof(CVorbix) == 1, "CVorbix carries no data: any number of objects act on the same state");
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

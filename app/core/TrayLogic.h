@@ -140,6 +140,13 @@ struct Click {
     std::uint32_t lParam = 0;
 };
 
+// Whether opening the popup failed, from TrackPopupMenuEx's result and the
+// thread's last error (cleared before the call). A popup closed with Escape
+// or by a click elsewhere is no failure, and a call that succeeded may leave
+// an error of some inner call behind: retrying then would open the menu again
+// and again. Only FALSE with an error counts.
+constexpr bool trackingFailed(bool returned, std::uint32_t lastError) { return !returned && lastError != 0; }
+
 enum class ClickAction : std::uint8_t {
     Ignore,       // drop the click
     StartRepost,  // the click is held: start a repost thread

@@ -85,6 +85,8 @@ Win_TrayIcon::Win_TrayIcon(const char* name) {
     window = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr, instance,
                              nullptr);
     if (window != nullptr) SetPropA(window, kObjectProperty, this);
+    // Registered now, on the creating thread, not first inside the window
+    // procedure.
     taskbarCreatedMessage();
 }
 
@@ -246,9 +248,7 @@ void Win_TrayIcon::OnClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     clicks.popupOpening(click.window);
     SetLastError(0);
     const BOOL tracked = TrackPopupMenuEx(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, hwnd, nullptr);
-    // A popup closed with Escape or a click outside also returns here; only a
-    // failed call (FALSE with an error) is tried again.
-    if (!tracked && GetLastError() != 0 && clicks.popupFailed(click)) StartRepost();
+    if (vorbix::tray::trackingFailed(tracked != FALSE, GetLastError()) && clicks.popupFailed(click)) StartRepost();
     // Without a message after the popup loop, the next popup may not close
     // when the user clicks elsewhere. Not a click: it does nothing here.
     PostMessageA(hwnd, kCallbackMessage, 0, 0);

@@ -87,7 +87,12 @@ public:
         mapping_ = nullptr;
     }
     bool ready() const { return block_ && block_->ready == 1; }
-    HWND window() const { return block_ ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(block_->window)) : nullptr; }
+    // A window handle has 32 significant bits in processes of either bitness;
+    // it widens with its sign, as Windows' Handle32ToHandle does.
+    HWND window() const {
+        return block_ ? reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(block_->window)))
+                      : nullptr;
+    }
     DWORD threadId() const { return block_ ? block_->threadId : 0; }
     std::uint32_t count() const {
         if (!block_) return 0;

@@ -34,7 +34,7 @@ enum ProbeBits : DWORD {
 
 int probe() {
     DWORD bits = 0;
-    const HMODULE vorbix = LoadLibraryA((harness::moduleDirectory() + "\\Vorbix.dll").c_str());
+    const HMODULE vorbix = LoadLibraryA((harness::moduleDirectory() + "\\" VORBIX_DLL_FILE).c_str());
     if (vorbix == nullptr) return 0x100;
     bits |= kVorbixLoaded;
     if (GetModuleHandleA("atoklib.dll") != nullptr) bits |= kAtokMapped;
@@ -116,7 +116,7 @@ TEST(AtokBinding, LoadsOnlyWhereTheRestrictedSearchLooks) {
          false},
     };
     const std::string self = harness::moduleDirectory() + "\\atok_test.exe";
-    const std::string dll = harness::moduleDirectory() + "\\Vorbix.dll";
+    const std::string dll = harness::moduleDirectory() + "\\" VORBIX_DLL_FILE;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string program = harness::makeRunDirectory("atok");
@@ -124,7 +124,7 @@ TEST(AtokBinding, LoadsOnlyWhereTheRestrictedSearchLooks) {
         ASSERT_FALSE(program.empty());
         ASSERT_FALSE(current.empty());
         ASSERT_TRUE(CopyFileA(self.c_str(), (program + "\\atok_test.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA(dll.c_str(), (program + "\\Vorbix.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(dll.c_str(), (program + "\\" VORBIX_DLL_FILE).c_str(), FALSE));
         PlantedFile planted(row.place == Place::ProgramDirectory       ? program + "\\atoklib.dll"
                             : row.place == Place::CurrentDirectoryOnly ? current + "\\atoklib.dll"
                             : row.place == Place::SystemDirectory      ? systemDirectory() + "\\atoklib.dll"

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Checks a built DLL's headers: PE32 (i386), imports only system DLLs,
-# exports the given names exactly, exports none of the --no-export names, and
-# optionally has a shared section of at least MINBYTES.
-#   check_dll.sh file.dll [--shared-section NAME MINBYTES] [--export NAME]... [--no-export NAME]...
+# Checks a built DLL's headers: the file format (PE32 i386 unless --format
+# says otherwise, e.g. pei-x86-64 for PE32+), imports only system DLLs,
+# exports the given names exactly and no name with a stdcall decoration
+# ("@N"), exports none of the --no-export names, and optionally has a shared
+# section of at least MINBYTES.
+#   check_dll.sh file.dll [--format pei-i386|pei-x86-64] [--shared-section NAME MINBYTES]
+#                [--export NAME]... [--no-export NAME]...
 set -euo pipefail
 dll=$1; shift
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+format=pei-i386
+if [ "${1:-}" = --format ]; then format=$2; shift 2; fi
 fail=0
 headers=$("$objdump" -p "$dll")
 
-grep -q 'file format pei-i386' <<<"$headers" || { echo "not PE32 i386: $dll"; fail=1; }
+grep -q "file format $format\$" <<<"$headers" || { echo "not $format: $dll"; fail=1; }
+# The optional header's magic tells PE32 (10b) from PE32+ (20b) whatever objdump calls the format.
+case $format in
+  pei-i386) magic=010b ;;
+  pei-x86-64) magic=020b ;;
+  *) echo "unknown format $format"; exit 2 ;;
+esac
+grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || { echo "optional header magic is not $magic: $dll"; fail=1; }
 
 # The libraries every Windows installation has; nothing of MinGW's runtime.
 allowed='^(kernel32|user32|imm32|gdi32|advapi32|shell32|comctl32|comdlg32|ole32|oleaut32|msvcrt|ntdll)\.dll$'
@@ -19,6 +31,8 @@ while read -r name; do
 done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
 
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^[ \t]*\[/ {print $NF} on && /^$/ {on=0}' <<<"$headers")
+[ -n "$exports" ] || { echo "no exports: $dll"; fail=1; }
+if grep -Eq '@[0-9]+$' <<<"$exports"; then echo "decorated exports: $(grep -E '@[0-9]+$' <<<"$exports" | tr '\n' ' ')"; fail=1; fi
 while [ $# -gt 0 ]; do
   case $1 in
     --export)

@@ -1,9 +1,18 @@
-# Headers of the built Vorbix.dll: PE32, system imports only, the shared
-# block's section, and the exports under their exact names (the class's
-# methods with GCC's mangling, which the tray program and our tests link by).
-set(VORBIX_SHARED_BLOCK_BYTES 61748)  # sizeof(SharedHookState), asserted in Vorbix.cpp
+# Headers of the built Vorbix.dll (Vorbix64.dll): PE32 i386 (PE32+ x86-64),
+# system imports only, the shared block's section, and the exports under
+# their exact names (the class's methods with GCC's mangling, which the tray
+# program and our tests link by).
+# sizeof(SharedHookState), asserted in Vorbix.cpp: handles are pointer-sized.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VORBIX_SHARED_BLOCK_BYTES 61776)
+  set(VORBIX_DLL_FORMAT pei-x86-64)
+else()
+  set(VORBIX_SHARED_BLOCK_BYTES 61748)
+  set(VORBIX_DLL_FORMAT pei-i386)
+endif()
 add_test(NAME vorbix_dll_headers
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.sh $<TARGET_FILE:Vorbix>
+  COMMAND ${CMAKE_COMMAND} -E env OBJDUMP=${CMAKE_OBJDUMP}
+          ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.sh $<TARGET_FILE:Vorbix> --format ${VORBIX_DLL_FORMAT}
           --shared-section .SH_DATA ${VORBIX_SHARED_BLOCK_BYTES}
           --export GST_HOOK
           --export GST_UNHOOK

@@ -162,7 +162,7 @@ TEST_F(DllClass, AWindowThatIsGoneGetsNoHookAndItsUnhookReportsAnError) {
 }
 
 TEST_F(DllClass, HookProcedureIsExportedUndecoratedAndLoggedAtAttach) {
-    const HMODULE module = GetModuleHandleA("Vorbix.dll");
+    const HMODULE module = GetModuleHandleA(VORBIX_DLL_FILE);
     ASSERT_NE(module, nullptr);
     const FARPROC keyProc = GetProcAddress(module, "GST_KeyProc");
     ASSERT_NE(keyProc, nullptr);

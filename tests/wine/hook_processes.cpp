@@ -48,7 +48,7 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
     ASSERT_FALSE(result.dir.empty());
     const std::string peer = result.dir + "\\peer";
     ASSERT_TRUE(CreateDirectoryA(peer.c_str(), nullptr));
-    for (const char* name : {"Vorbix.dll", "hook_driver.exe"})
+    for (const char* name : {VORBIX_DLL_FILE, "hook_driver.exe"})
         ASSERT_TRUE(CopyFileA((bin + "\\" + name).c_str(), (result.dir + "\\" + name).c_str(), FALSE)) << name;
     ASSERT_TRUE(CopyFileA((bin + "\\fixture_window.exe").c_str(), (peer + "\\fixture_window.exe").c_str(), FALSE));
 
