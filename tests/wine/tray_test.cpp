@@ -379,6 +379,14 @@ protected:
         ASSERT_TRUE(MenuDestroyRecorder::instance().installed());
     }
 
+    // What the subclass procedure saw belongs to one test.
+    void SetUp() override {
+        std::lock_guard<std::mutex> held(subclassLog.mutex);
+        subclassLog.commands.clear();
+        subclassLog.callbacks.clear();
+        subclassLog.markers.clear();
+    }
+
     static std::string uniqueName(const char* tag) {
         return std::string("HanetokiTray.") + tag + "." + std::to_string(GetCurrentProcessId());
     }
@@ -400,6 +408,10 @@ protected:
     static std::size_t markers() {
         std::lock_guard<std::mutex> held(subclassLog.mutex);
         return subclassLog.markers.size();
+    }
+    static std::vector<LPARAM> callbacks() {
+        std::lock_guard<std::mutex> held(subclassLog.mutex);
+        return subclassLog.callbacks;
     }
     static std::vector<WPARAM> commands() {
         std::lock_guard<std::mutex> held(subclassLog.mutex);
@@ -722,6 +734,8 @@ TEST_F(Tray, RightClickOpensMenu103OnceAndEscapeClosesIt) {
     // Closing is no failure: the menu does not come back.
     EXPECT_TRUE(noPopupAfterPosts(window));
     EXPECT_TRUE(commands().empty());
+    // Both clicks arrived, and the message posted after the popup loop.
+    EXPECT_EQ(callbacks(), (std::vector<LPARAM>{WM_RBUTTONDOWN, WM_RBUTTONDOWN, 0}));
 }
 
 TEST_F(Tray, ACommandChosenFromTheMenuReachesTheSubclassProcedure) {
@@ -751,6 +765,7 @@ TEST_F(Tray, LeftClickAndARemovedMenuOpenNothing) {
 
     leftClick(window);
     EXPECT_TRUE(noPopupAfterPosts(window));
+    EXPECT_EQ(callbacks(), std::vector<LPARAM>{WM_LBUTTONDOWN}) << "the click did not arrive";
 
     HMENU removed = reinterpret_cast<HMENU>(1);
     thread.onThread([&] { removed = thread.tray().SetPopupMenu(0, true); });
