@@ -1,0 +1,87 @@
+// The tray program's seams: what its logic asks of Windows, the hook library
+// and the tray, each behind a narrow interface of its own. app/win32 holds the
+// real ones; the native tests use fakes that record every call. No header of
+// app/core includes <windows.h>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Platform.h"
+#include "ScanMap.h"
+
+namespace vorbix {
+
+// The settings file: the system's initialization-file reader and writer on a
+// full path that the caller forms anew for every access.
+class ProfileSource {
+public:
+    virtual ~ProfileSource() = default;
+
+    // GetPrivateProfileStringA(section, key, "", out, size, path): the value,
+    // cut to size - 1 bytes and NUL terminated; "" for a missing file,
+    // section or key. Returns the number of bytes copied (without the NUL).
+    virtual std::size_t read(const char* path, const char* section, const char* key, char* out,
+                             std::size_t size) = 0;
+    // WritePrivateProfileStringA(section, key, text, path), which creates the
+    // file, section and key when needed. false when the system reports that
+    // the value was not written.
+    virtual bool write(const char* path, const char* section, const char* key, const char* text) = 0;
+    // Up to size raw bytes from the start of the file (to tell its encoding);
+    // 0 when it is missing or cannot be read.
+    virtual std::size_t readStart(const char* path, unsigned char* out, std::size_t size) = 0;
+};
+
+// Whether a window's process runs code of the program's own bitness. The
+// library can only be mapped into a process of its own bitness.
+enum class Bitness : std::uint8_t {
+    Own,
+    Other,
+    Unknown,  // the process could not be asked; treated as Own
+};
+
+// The foreground window and what the watch loop asks about it.
+class WindowSource {
+public:
+    virtual ~WindowSource() = default;
+
+    virtual WindowHandle foregroundWindow() = 0;  // 0 when there is none
+    virtual bool isWindow(WindowHandle window) = 0;
+    virtual bool isWindowEnabled(WindowHandle window) = 0;
+    // GetWindowTextA(window, out, size): at most size - 1 bytes, always NUL
+    // terminated, "" on failure. Returns the length copied.
+    virtual int windowText(WindowHandle window, char* out, int size) = 0;
+    // GetWindowThreadProcessId, OpenProcess and IsWow64Process(2).
+    virtual Bitness windowBitness(WindowHandle window) = 0;
+};
+
+// The hook library's exports, as the program uses them (the CVorbix object
+// and GST_HOOK / GST_UNHOOK).
+class HookLibrary {
+public:
+    virtual ~HookLibrary() = default;
+
+    virtual void hook(WindowHandle window, std::int32_t mode) = 0;  // GST_HOOK; its result is not used
+    virtual std::int32_t unhook() = 0;                             // GST_UNHOOK: the GuestMode at that moment
+    virtual void keyTrace(bool on) = 0;                            // CVorbix::KeyTrace
+    virtual void pravikon(bool on) = 0;                            // CVorbix::Pravikon
+    virtual void setScanMap(const ScanMap& table) = 0;             // CVorbix::SetScanMap, copied whole
+    // CVorbix::LogPrintf(1, "%s", text): the program formats its lines itself,
+    // into buffers of its own, so nothing a user typed is read as a format.
+    virtual void logLine(const char* text) = 0;
+};
+
+// The tray icon's picture (Win_TrayIcon::ChangeIcon: the image changes, the
+// tooltip stays).
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    virtual void changeIcon(int iconId) = 0;
+};
+
+// Icon resources of the tray states.
+constexpr int kIconIdle = 143;
+constexpr int kIconOtherHooked = 144;
+constexpr int kIconTargetHooked = 145;
+
+}  // namespace vorbix

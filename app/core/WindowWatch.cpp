@@ -1,0 +1,119 @@
+#include "WindowWatch.h"
+
+#include <cstdio>
+
+#include "Modes.h"
+#include "Settings.h"
+#include "TargetMatch.h"
+
+namespace vorbix {
+
+namespace {
+
+// Window handles as the log has always shown them: eight hexadecimal digits
+// (more only where a 64-bit handle needs them).
+unsigned long long handleValue(WindowHandle window) { return static_cast<unsigned long long>(window); }
+
+}  // namespace
+
+WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
+                         ProfileSource& profile, const char* otherBuild)
+    : state_(state), windows_(windows), library_(library), tray_(tray), profile_(profile), otherBuild_(otherBuild) {}
+
+bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
+
+bool WindowWatch::pass() {
+    if (state_.reloadRequested.load() == 1) {
+        if (hooked_) {
+            log(watchlog::kRestart);
+            release();
+        }
+        // No hook is installed now: the loader may replace the captions,
+        // the flags and the key table under the library's feet.
+        LoadSettings(state_, profile_, library_);
+        state_.reloadRequested.store(0);
+    }
+
+    const WindowHandle foreground = windows_.foregroundWindow();
+    if (hooked_) {
+        const WindowHandle window = state_.targets.hookedWindow;
+        if (foreground != window || !windows_.isWindow(window) || !windows_.isWindowEnabled(window)) {
+            release();
+            log(watchlog::kInactive);
+        }
+    } else if (foreground != 0) {
+        if (!windows_.isWindow(foreground) || !windows_.isWindowEnabled(foreground)) {
+            log(watchlog::kCheckInactive);
+        } else {
+            examine(foreground);
+        }
+    }
+    return state_.quitRequested.load() == 0;
+}
+
+void WindowWatch::stop() {
+    if (hooked_) {
+        log(watchlog::kStopHooked);
+        release();
+    }
+    log(watchlog::kThreadStop);
+}
+
+void WindowWatch::removeHook() {
+    const std::int32_t mode = library_.unhook();
+    if (currentTarget_ >= 1 && currentTarget_ <= kTargetCount) state_.targets.savedMode[currentTarget_ - 1] = mode;
+    state_.targets.hookedWindow = 0;
+    tray_.changeIcon(kIconIdle);
+}
+
+void WindowWatch::release() {
+    removeHook();
+    hooked_ = false;
+}
+
+void WindowWatch::examine(WindowHandle window) {
+    windows_.windowText(window, text_, kTextBytes);
+    text_[kTextBytes - 1] = 0;
+
+    const int found = matchTarget(state_.targets, text_);
+    const bool other = found == 0 && isOn(state_.PravikonSupport);
+    currentTarget_ = found;
+    if (found == 0 && !other) return;
+    // The library cannot be mapped into a process of the other bitness: a
+    // hook there would never be called. Left unhooked, with the idle icon.
+    if (otherBitness(window)) return;
+
+    TargetWindowTable& targets = state_.targets;
+    targets.hookedWindow = window;
+    if (found != 0) {
+        std::snprintf(line_, sizeof line_, "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8llx), %s", found,
+                      handleValue(window), text_);
+    } else {
+        std::snprintf(line_, sizeof line_, "OTHER  WINDOW -> FOUND (hWnd=0x%8.8llx)", handleValue(window));
+    }
+    library_.logLine(line_);
+
+    std::snprintf(line_, sizeof line_, "%s, %s", found == 0 ? watchlog::kOtherActive : watchlog::kTargetActive,
+                  text_);
+    library_.logLine(line_);
+    library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
+    tray_.changeIcon(found == 0 ? kIconOtherHooked : kIconTargetHooked);
+    hooked_ = true;
+}
+
+bool WindowWatch::otherBitness(WindowHandle window) {
+    if (windows_.windowBitness(window) != Bitness::Other) return false;
+    for (WindowHandle reported : reportedOthers_) {
+        if (reported == window) return true;
+    }
+    reportedOthers_[nextReported_] = window;
+    nextReported_ = (nextReported_ + 1) % kRememberedOthers;
+    std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s",
+                  handleValue(window), text_, otherBuild_);
+    library_.logLine(line_);
+    return true;
+}
+
+void WindowWatch::log(const char* text) { library_.logLine(text); }
+
+}  // namespace vorbix

@@ -1,0 +1,86 @@
+// The watch thread's decisions, one pass at a time: the foreground window's
+// facts come in through the seams, hook / unhook / icon / log lines go out.
+// The thread itself (app/win32) only sleeps 100 ms before each pass:
+//
+//     WindowWatch watch(...);
+//     if (watch.start()) {
+//         do { Sleep(100); } while (watch.pass());
+//     }
+//     watch.stop();
+//
+// Nothing here allocates: the window text and the log lines live in the
+// object's fixed buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "AppPlatform.h"
+#include "AppState.h"
+
+namespace vorbix {
+
+class WindowWatch {
+public:
+    static constexpr int kTextBytes = 80;  // GetWindowTextA reads at most 79 bytes
+    static constexpr int kRememberedOthers = 4;
+
+    // All references outlive the object. otherBuild names the program that
+    // serves windows of the other bitness (for the log line), e.g.
+    // "Vorbix64.exe" in the 32-bit build.
+    WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
+                ProfileSource& profile, const char* otherBuild);
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    // Step 1: false when the quit was requested before the thread started;
+    // the thread then goes straight to stop().
+    bool start() const;
+    // One pass after the sleep (reload, then the foreground window). true
+    // while no quit has been requested: sleep and pass again.
+    bool pass();
+    // The last step: releases a hook that is still installed, logs the end.
+    void stop();
+
+    bool hooked() const { return hooked_; }
+    int currentTarget() const { return currentTarget_; }
+
+private:
+    void removeHook();
+    void release();
+    void examine(WindowHandle window);
+    bool otherBitness(WindowHandle window);
+    void log(const char* text);
+
+    AppState& state_;
+    WindowSource& windows_;
+    HookLibrary& library_;
+    TrayIcon& tray_;
+    ProfileSource& profile_;
+    const char* otherBuild_;
+
+    bool hooked_ = false;
+    int currentTarget_ = 0;  // 1..3, or 0 for none / an other window
+    char text_[kTextBytes] = {};
+    char line_[384] = {};
+    // Windows of the other bitness already named in the log, so that one
+    // left in front is named once and not in every pass.
+    WindowHandle reportedOthers_[kRememberedOthers] = {};
+    int nextReported_ = 0;
+};
+
+// Log texts of the watch thread.
+namespace watchlog {
+constexpr char kRestart[] = "TARGET WINDOW -> INACTIVE *RESTART*";
+constexpr char kInactive[] = "TARGET WINDOW -> INACTIVE";
+constexpr char kCheckInactive[] = "WINDOW CHECK  -> INACTIVE";
+constexpr char kTargetActive[] = "GST    WINDOW -> ACTIVE";
+constexpr char kOtherActive[] = "OTHER  WINDOW -> ACTIVE";
+constexpr char kStopHooked[] = "TARGET WINDOW -> INACTIVE *STOP*";
+constexpr char kThreadStop[] = "WINDOW WATCH THREAD STOP";
+// "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8x), %s" and "OTHER  WINDOW -> FOUND
+// (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
+// "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
+}  // namespace watchlog
+
+}  // namespace vorbix

@@ -1,0 +1,360 @@
+// Foreground-window sequences for the watch thread: each row is a settings
+// file and a series of passes, each pass the window in front (with what the
+// system says about it) and the calls the pass makes, in order. Plain data,
+// no test framework and no fake, so a Windows test can replay the rows with
+// fixture windows of the same captions.
+//
+// Calls: "hook 0x42 2" (GST_HOOK with window and mode), "unhook -> 3"
+// (GST_UNHOOK and the mode it reported), "icon 143" (ChangeIcon), "log <text>"
+// (a log line), and "load" for a whole settings load, whose own calls the
+// settings tests check line by line.
+#pragma once
+
+#include <cstdint>
+
+#include "AppPlatform.h"
+
+namespace vorbix {
+namespace cases {
+
+struct WatchWindow {
+    WindowHandle handle;  // 0: no foreground window
+    const char* text;
+    std::uint8_t valid;    // IsWindow
+    std::uint8_t enabled;  // IsWindowEnabled
+    Bitness bitness;
+};
+
+enum class WatchEvent : std::uint8_t {
+    None,
+    Reload,  // the settings dialog's OK set reloadRequested before the pass
+    Quit,    // the exit command set quitRequested during the pass
+};
+
+constexpr int kMaxWatchCalls = 10;
+constexpr int kMaxWatchPasses = 8;
+
+struct WatchPass {
+    WatchWindow foreground;
+    WatchEvent event;
+    std::int32_t typedMode;  // the guest's mode when this pass begins, as the hook tracked it; -1 unchanged
+    int icon;                // the tray's picture after the pass; 0 ends a row's passes
+    const char* calls[kMaxWatchCalls];  // nullptr ends the list
+};
+
+struct WatchCase {
+    const char* name;
+    const char* ini;          // the settings file; nullptr for none
+    const char* reloadedIni;  // the file when a reload runs; nullptr: unchanged
+    std::uint8_t quitBeforeStart;
+    WatchPass passes[kMaxWatchPasses];
+    const char* stopCalls[kMaxWatchCalls];  // the stop step's calls
+    std::int32_t savedModes[3];             // savedMode of targets 1 to 3 at the end
+};
+
+// The 32-bit build names the 64-bit one in the bitness line.
+constexpr char kOtherBuild[] = "Vorbix64.exe";
+
+constexpr char kIni[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Virtual PC - Windows 98\r\n"
+    "VirtualPC_WindowCaption2=Windows XP Mode\r\n"
+    "ForwardCompareMode2=on\r\n";
+constexpr char kIniPravikon[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Virtual PC - Windows 98\r\n"
+    "VirtualPC_WindowCaption2=Windows XP Mode\r\n"
+    "ForwardCompareMode2=on\r\n"
+    "PravikonSupport=on\r\n";
+constexpr char kIniOtherCaption[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Virtual PC - Windows 2000\r\n";
+constexpr char kIniNoTargets[] = "[Settings]\r\nKeybordTrace=on\r\n";
+// Target 1 is the first 80 bytes of kLong's text (never read whole), target
+// 2 its first 79 bytes (all that is read of it). Target 3 is the prefix of
+// target 2's caption.
+constexpr char kIniLong[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest mach\r\n"
+    "ForwardCompareMode1=on\r\n"
+    "VirtualPC_WindowCaption2=Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest mac\r\n"
+    "VirtualPC_WindowCaption3=Windows 98\r\n"
+    "ForwardCompareMode3=on\r\n";
+// Both targets match "Virtual PC - Windows 98": the lower number wins.
+constexpr char kIniBothMatch[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Virtual PC\r\n"
+    "ForwardCompareMode1=on\r\n"
+    "VirtualPC_WindowCaption2=Virtual PC - Windows 98\r\n";
+
+constexpr WatchWindow kNoWindow{0, "", 1, 1, Bitness::Own};
+constexpr WatchWindow kTarget1{0x42, "Virtual PC - Windows 98", 1, 1, Bitness::Own};
+constexpr WatchWindow kTarget1Disabled{0x42, "Virtual PC - Windows 98", 1, 0, Bitness::Own};
+constexpr WatchWindow kTarget1Gone{0x42, "", 0, 0, Bitness::Own};
+constexpr WatchWindow kTarget1Again{0x44, "Virtual PC - Windows 98", 1, 1, Bitness::Own};
+constexpr WatchWindow kTarget2{0x43, "Windows XP Mode - Windows Virtual PC", 1, 1, Bitness::Own};
+constexpr WatchWindow kPlain{0x50, "Untitled - Notepad", 1, 1, Bitness::Own};
+constexpr WatchWindow kUntitled{0x51, "", 1, 1, Bitness::Own};
+constexpr WatchWindow kPlainDisabled{0x50, "Untitled - Notepad", 1, 0, Bitness::Own};
+constexpr WatchWindow kInvalid{0x52, "", 0, 1, Bitness::Own};
+constexpr WatchWindow kTarget1OtherBits{0x60, "Virtual PC - Windows 98", 1, 1, Bitness::Other};
+constexpr WatchWindow kPlainOtherBits{0x61, "Untitled - Notepad", 1, 1, Bitness::Other};
+constexpr WatchWindow kTarget1UnknownBits{0x62, "Virtual PC - Windows 98", 1, 1, Bitness::Unknown};
+constexpr WatchWindow kLong{0x45, "Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest machine",
+                            1, 1, Bitness::Own};
+
+// clang-format off
+constexpr WatchCase kWatchCases[] = {
+    {"a target is hooked with its saved mode and released when another window comes to the front",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1, WatchEvent::None, -1, 145, {}},
+      {kPlain, WatchEvent::None, -1, 143, {"unhook -> 2", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kPlain, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"the mode the guest was left in is handed to the next hook of the target",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1, WatchEvent::None, 3, 145, {}},
+      {kPlain, WatchEvent::None, -1, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 3", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 3", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"each target keeps a mode of its own, and going from one to the other passes through idle",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget2, WatchEvent::None, 1, 143, {"unhook -> 1", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget2, WatchEvent::None, -1, 145,
+       {"log GST[2] WINDOW -> FOUND (hWnd=0x00000043), Windows XP Mode - Windows Virtual PC",
+        "log GST    WINDOW -> ACTIVE, Windows XP Mode - Windows Virtual PC", "hook 0x43 2", "icon 145"}},
+      {kTarget1, WatchEvent::None, 3, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 1", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 1", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {1, 3, 2}},
+
+    {"two windows of one target share its saved mode",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1Again, WatchEvent::None, 3, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1Again, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000044), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x44 3", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 3", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"a closed target is released in the next pass and keeps the mode the library reported",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kNoWindow, WatchEvent::None, 1, 143, {"unhook -> 1", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kNoWindow, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {1, 2, 2}},
+
+    {"a hooked window that is no longer a window is released even while reported in front",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1Gone, WatchEvent::None, 3, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1Gone, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"a hooked target that becomes disabled is released, and not hooked again while disabled",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1Disabled, WatchEvent::None, -1, 143, {"unhook -> 2", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1Disabled, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}},
+      {kTarget1Disabled, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"an invalid or disabled foreground window is logged in every pass while nothing is hooked",
+     kIniPravikon, nullptr, 0,
+     {{kPlainDisabled, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}},
+      {kInvalid, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}},
+      {kPlainDisabled, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}},
+      {kNoWindow, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"with Pravikon off a window that matches nothing is left alone without a log line",
+     kIni, nullptr, 0,
+     {{kPlain, WatchEvent::None, -1, 143, {}},
+      {kUntitled, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"with Pravikon on other windows are hooked with mode 0 and their mode is not kept",
+     kIniPravikon, nullptr, 0,
+     {{kPlain, WatchEvent::None, -1, 144,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000050)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x50 0", "icon 144"}},
+      {kTarget1, WatchEvent::None, 3, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kUntitled, WatchEvent::None, -1, 143, {"unhook -> 2", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kUntitled, WatchEvent::None, -1, 144,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000051)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x51 0",
+        "icon 144"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"without a settings file nothing is ever hooked and no window is logged",
+     nullptr, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::None, -1, 143, {}},
+      {kUntitled, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a reload while hooked releases the window, loads and hooks it again in the same pass",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1, WatchEvent::Reload, 3, 145,
+       {"log TARGET WINDOW -> INACTIVE *RESTART*", "unhook -> 3", "icon 143", "load",
+        "log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 3", "icon 145"}},
+      {kTarget1, WatchEvent::None, -1, 145, {}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 3", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"a reload that changes the caption releases the window for good",
+     kIni, kIniOtherCaption, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1, WatchEvent::Reload, 1, 143,
+       {"log TARGET WINDOW -> INACTIVE *RESTART*", "unhook -> 1", "icon 143", "load"}},
+      {kTarget1, WatchEvent::None, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {1, 2, 2}},
+
+    {"a reload while idle hooks the window in front when the new captions match it",
+     kIniNoTargets, kIni, 0,
+     {{kTarget1, WatchEvent::None, -1, 143, {}},
+      {kTarget1, WatchEvent::Reload, -1, 145,
+       {"load", "log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a reload that turns Pravikon on hooks an other window in the same pass",
+     kIni, kIniPravikon, 0,
+     {{kPlain, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::Reload, -1, 144,
+       {"load", "log OTHER  WINDOW -> FOUND (hWnd=0x00000050)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x50 0", "icon 144"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a quit while hooked ends the pass; the stop step releases the window",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kTarget1, WatchEvent::Quit, 1, 145, {}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 1", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {1, 2, 2}},
+
+    {"a quit in the pass that finds a target still hooks it, and the stop step releases it",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::Quit, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a quit while idle ends after the pass with the end line only",
+     kIni, nullptr, 0,
+     {{kPlain, WatchEvent::Quit, -1, 143, {}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a quit before the thread starts makes no pass",
+     kIni, nullptr, 1,
+     {},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a target of the other bitness is not hooked, and named in the log once",
+     kIni, nullptr, 0,
+     {{kTarget1OtherBits, WatchEvent::None, -1, 143,
+       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe"}},
+      {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::None, -1, 143, {}},
+      {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"with Pravikon on an other window of the other bitness is not hooked either",
+     kIniPravikon, nullptr, 0,
+     {{kPlainOtherBits, WatchEvent::None, -1, 143,
+       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000061), Untitled - Notepad: served by Vorbix64.exe"}},
+      {kPlainOtherBits, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::None, -1, 144,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000050)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x50 0", "icon 144"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a window whose bitness cannot be told is hooked as one of the program's own",
+     kIni, nullptr, 0,
+     {{kTarget1UnknownBits, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000062), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x62 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"79 bytes of a window text are read: an 80-byte caption never matches, its first 79 bytes do",
+     kIniLong, nullptr, 0,
+     {{kLong, WatchEvent::None, -1, 145,
+       {"log GST[2] WINDOW -> FOUND (hWnd=0x00000045), "
+        "Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest mac",
+        "log GST    WINDOW -> ACTIVE, Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest mac",
+        "hook 0x45 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"when two targets match, the lower number and its saved mode win",
+     kIniBothMatch, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+      {kPlain, WatchEvent::None, 1, 143, {"unhook -> 1", "icon 143", "log TARGET WINDOW -> INACTIVE"}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {1, 2, 2}},
+};
+// clang-format on
+
+}  // namespace cases
+}  // namespace vorbix

@@ -1,0 +1,116 @@
+// Recording fakes of the tray program's window, library and tray seams. The
+// library and the tray append to one list of calls in the order they happen:
+// "hook 0x42 2", "unhook -> 3", "icon 143", "log <text>", "trace on",
+// "pravikon off", "scanmap".
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppPlatform.h"
+
+namespace vorbix {
+
+class FakeHookLibrary : public HookLibrary {
+public:
+    std::vector<std::string> calls;
+    std::int32_t guestMode = 0;  // set by hook, reported by unhook; a test may change it in between
+    ScanMap table{};              // the last table handed over
+    int tables = 0;
+    bool traceOn = false;
+    bool pravikonOn = false;
+
+    void hook(WindowHandle window, std::int32_t mode) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "hook 0x%llx %d", static_cast<unsigned long long>(window), mode);
+        calls.push_back(text);
+        guestMode = mode;
+    }
+    std::int32_t unhook() override {
+        calls.push_back("unhook -> " + std::to_string(guestMode));
+        return guestMode;
+    }
+    void keyTrace(bool on) override {
+        traceOn = on;
+        calls.push_back(on ? "trace on" : "trace off");
+    }
+    void pravikon(bool on) override {
+        pravikonOn = on;
+        calls.push_back(on ? "pravikon on" : "pravikon off");
+    }
+    void setScanMap(const ScanMap& t) override {
+        std::memcpy(&table, &t, sizeof table);
+        ++tables;
+        calls.push_back("scanmap");
+    }
+    void logLine(const char* text) override { calls.push_back(std::string("log ") + text); }
+
+    // The log texts alone, in order.
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& c : calls) {
+            if (c.compare(0, 4, "log ") == 0) lines.push_back(c.substr(4));
+        }
+        return lines;
+    }
+};
+
+// The tray's picture, recorded into the library's list so that the order of
+// hooks, icons and log lines shows.
+class FakeTrayIcon : public TrayIcon {
+public:
+    explicit FakeTrayIcon(std::vector<std::string>& calls) : calls_(calls) {}
+    int icon = kIconIdle;  // the tray window starts with the idle picture
+
+    void changeIcon(int iconId) override {
+        icon = iconId;
+        calls_.push_back("icon " + std::to_string(iconId));
+    }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+// Windows by handle; the foreground one is set by the test.
+class FakeWindows : public WindowSource {
+public:
+    struct Window {
+        std::string text;
+        bool valid = true;
+        bool enabled = true;
+        Bitness bitness = Bitness::Own;
+    };
+    std::map<WindowHandle, Window> windows;  // a handle not listed is no window
+    WindowHandle foreground = 0;
+    int textReads = 0;
+    int bitnessQueries = 0;
+
+    WindowHandle foregroundWindow() override { return foreground; }
+    bool isWindow(WindowHandle window) override {
+        auto it = windows.find(window);
+        return it != windows.end() && it->second.valid;
+    }
+    bool isWindowEnabled(WindowHandle window) override {
+        auto it = windows.find(window);
+        return it != windows.end() && it->second.enabled;
+    }
+    int windowText(WindowHandle window, char* out, int size) override {
+        ++textReads;
+        auto it = windows.find(window);
+        const std::string text = it == windows.end() ? std::string() : it->second.text;
+        const std::size_t n = text.size() < static_cast<std::size_t>(size - 1) ? text.size() : size - 1;
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+        return static_cast<int>(n);
+    }
+    Bitness windowBitness(WindowHandle window) override {
+        ++bitnessQueries;
+        auto it = windows.find(window);
+        return it == windows.end() ? Bitness::Unknown : it->second.bitness;
+    }
+};
+
+}  // namespace vorbix

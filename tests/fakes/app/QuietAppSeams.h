@@ -1,0 +1,99 @@
+// Seams that allocate nothing: fixed answers, calls only counted. For the
+// allocation test and the benchmark, where the recording fakes' own strings
+// would be counted too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "AppPlatform.h"
+
+namespace vorbix {
+
+// Values from a fixed table of section, key and value; every other key is
+// missing.
+class QuietProfile : public ProfileSource {
+public:
+    struct Value {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Value* values = nullptr;
+    std::size_t count = 0;
+    unsigned long reads = 0;
+
+    std::size_t read(const char*, const char* section, const char* key, char* out, std::size_t size) override {
+        ++reads;
+        const char* found = "";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::strcmp(values[i].section, section) == 0 && std::strcmp(values[i].key, key) == 0) {
+                found = values[i].value;
+            }
+        }
+        std::size_t n = std::strlen(found);
+        if (n > size - 1) n = size - 1;
+        std::memcpy(out, found, n);
+        out[n] = 0;
+        return n;
+    }
+    bool write(const char*, const char*, const char*, const char*) override { return true; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+};
+
+// One window at a time in front, with fixed facts.
+class QuietWindows : public WindowSource {
+public:
+    WindowHandle foreground = 0;
+    const char* text = "";
+    bool valid = true;
+    bool enabled = true;
+    Bitness bitness = Bitness::Own;
+
+    WindowHandle foregroundWindow() override { return foreground; }
+    bool isWindow(WindowHandle) override { return valid; }
+    bool isWindowEnabled(WindowHandle) override { return enabled; }
+    int windowText(WindowHandle, char* out, int size) override {
+        std::size_t n = std::strlen(text);
+        if (n > static_cast<std::size_t>(size - 1)) n = static_cast<std::size_t>(size - 1);
+        std::memcpy(out, text, n);
+        out[n] = 0;
+        return static_cast<int>(n);
+    }
+    Bitness windowBitness(WindowHandle) override { return bitness; }
+};
+
+class QuietHookLibrary : public HookLibrary {
+public:
+    std::int32_t guestMode = 0;
+    unsigned long hooks = 0;
+    unsigned long unhooks = 0;
+    unsigned long lines = 0;
+    unsigned long tables = 0;
+
+    void hook(WindowHandle, std::int32_t mode) override {
+        ++hooks;
+        guestMode = mode;
+    }
+    std::int32_t unhook() override {
+        ++unhooks;
+        return guestMode;
+    }
+    void keyTrace(bool) override {}
+    void pravikon(bool) override {}
+    void setScanMap(const ScanMap&) override { ++tables; }
+    void logLine(const char*) override { ++lines; }
+};
+
+class QuietTray : public TrayIcon {
+public:
+    int icon = kIconIdle;
+    unsigned long changes = 0;
+    void changeIcon(int iconId) override {
+        icon = iconId;
+        ++changes;
+    }
+};
+
+}  // namespace vorbix

@@ -1,0 +1,88 @@
+// The watch thread runs for the program's whole life, ten passes a second:
+// no pass allocates, neither one that hooks, releases or reloads the
+// settings. Counted through ASan's allocator hooks, as the hook engine's
+// allocation test does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "AppState.h"
+#include "QuietAppSeams.h"
+#include "WatchCases.h"
+#include "WindowWatch.h"
+
+#if !defined(__SANITIZE_ADDRESS__)
+#error "the allocation count relies on ASan's allocator hooks; unit tests are built with -fsanitize=address"
+#endif
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace vorbix {
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void onMalloc(const volatile void*, std::size_t) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void onFree(const volatile void*) {}
+
+const QuietProfile::Value kValues[] = {
+    {"Settings", "VirtualPC_WindowCaption1", "Virtual PC - Windows 98"},
+    {"Settings", "VirtualPC_WindowCaption2", "Windows XP Mode"},
+    {"Settings", "ForwardCompareMode2", "on"},
+    {"Settings", "KeyDefineList", "on"},
+    {"Settings", "PravikonSupport", "on"},
+    {"ScanCode", "0x070", "80,070000000:002000000a x \x82\xa0\xb6\xde,02a070000:003000000"},
+    {"ScanCode", "0x03a", "80,03a000000:001000000"},
+};
+
+TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    ASSERT_TRUE(installed);
+
+    auto state = std::make_unique<AppState>();
+    std::snprintf(state->programDirectory, kDirectoryBytes, "%s", "C:\\Hanetoki");
+    QuietProfile profile;
+    profile.values = kValues;
+    profile.count = sizeof kValues / sizeof kValues[0];
+    QuietWindows windows;
+    QuietHookLibrary library;
+    QuietTray tray;
+    WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild);
+
+    // Every row's foreground windows in turn, and a reload now and then.
+    allocations = 0;
+    counting = true;
+    int passes = 0;
+    for (const cases::WatchCase& row : cases::kWatchCases) {
+        for (const cases::WatchPass& pass : row.passes) {
+            if (pass.icon == 0) break;
+            windows.foreground = pass.foreground.handle;
+            windows.text = pass.foreground.text;
+            windows.valid = pass.foreground.valid != 0;
+            windows.enabled = pass.foreground.enabled != 0;
+            windows.bitness = pass.foreground.bitness;
+            if (pass.event == cases::WatchEvent::Reload) state->reloadRequested = 1;
+            watch.pass();
+            ++passes;
+        }
+    }
+    watch.stop();
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    // The passes did hook, release, reload and log.
+    EXPECT_GT(passes, 50);
+    EXPECT_GE(library.hooks, 10u);
+    EXPECT_EQ(library.unhooks, library.hooks);
+    EXPECT_GE(library.tables, 4u);
+    EXPECT_GE(tray.changes, 20u);
+}
+
+}  // namespace
+}  // namespace vorbix

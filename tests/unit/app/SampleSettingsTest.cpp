@@ -1,0 +1,85 @@
+// The sample settings file that ships beside the program, loaded as the
+// program loads it: the targets, the flags and the key table it promises.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "KeyLine.h"
+#include "WatchRig.h"
+
+namespace vorbix {
+namespace {
+
+std::string sampleFile() {
+    std::ifstream in(VORBIX_SOURCE_DIR "/resources/Vorbix.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
+    const std::string sample = sampleFile();
+    ASSERT_FALSE(sample.empty());
+    WatchRig rig(sample.c_str());
+    rig.library.calls.clear();
+    LoadSettings(*rig.state, rig.profile, rig.library);
+
+    const TargetWindowTable& t = rig.state->targets;
+    EXPECT_STREQ(t.caption[0], "Windows XP Mode");
+    EXPECT_EQ(t.prefixMatch[0], 1);
+    EXPECT_STREQ(t.caption[1], "Windows 98 - Microsoft Virtual PC 2007");
+    EXPECT_EQ(t.prefixMatch[1], 0);
+    EXPECT_STREQ(t.caption[2], "Windows 2000 [\x8e\xc0\x8d\x73\x92\x86] - Oracle VM VirtualBox");  // [実行中]
+    EXPECT_EQ(t.prefixMatch[2], 0);
+    EXPECT_EQ(rig.state->KeyDefineList, 1);
+    EXPECT_EQ(rig.state->KeybordTrace, 0);
+    EXPECT_EQ(rig.state->PravikonSupport, 0);
+
+    struct Key {
+        int scan;
+        std::int32_t normal[3];
+        std::int32_t shifted[3];
+    };
+    const Key keys[] = {
+        {0x29, {0x000, 0x038, 0x029}, {-1, -1, -1}},  // 半角/全角: Alt + `
+        {0x3a, {0x03a, 0x000, 0x000}, {-1, -1, -1}},  // 英数
+        {0x70, {0x000, 0x01d, 0x03a}, {-1, -1, -1}},  // カタカナ/ひらがな: Ctrl + Caps Lock
+        {0x73, {0x02b, 0x000, 0x000}, {0x000, 0x02a, 0x00c}},  // ろ: \ and _
+        {0x7d, {0x02b, 0x000, 0x000}, {-1, -1, -1}},  // ￥: backslash
+    };
+    int defined = 0;
+    for (const ScanMapEntry& e : rig.state->keyTable.entries) defined += e.defined;
+    EXPECT_EQ(defined, 5);
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.scan);
+        const ScanMapEntry& e = rig.state->keyTable.entries[k.scan];
+        EXPECT_EQ(e.defined, 1);
+        EXPECT_EQ(e.flagMask, 8);
+        EXPECT_EQ(e.flagValue, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(e.columns[0].guestKeys[i], k.normal[i]);
+            EXPECT_EQ(e.columns[1].guestKeys[i], k.shifted[i]);
+            EXPECT_EQ(e.columns[0].pravikonGuest[i], -1);
+        }
+        for (int c = 2; c < 5; ++c) EXPECT_FALSE(e.columns[c].hasGuestKeys());
+    }
+    // ろ in an other window: ろ, ﾛ, ロ, ﾛ for the four input modes.
+    const ScanMapColumn& ro = rig.state->keyTable.entries[0x73].columns[0];
+    EXPECT_EQ(ro.pravikonChars[0], 0xEB82);
+    EXPECT_EQ(ro.pravikonChars[1], 0xFFDB);
+    EXPECT_EQ(ro.pravikonChars[2], 0x8D83);
+    EXPECT_EQ(ro.pravikonChars[3], 0xFFDB);
+
+    // The listing of the five keys, and no line about the file's encoding.
+    const std::vector<std::string> lines = rig.library.logLines();
+    int listed = 0;
+    for (const std::string& line : lines) {
+        listed += line.rfind("MapData -> ", 0) == 0;
+        EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
+    }
+    EXPECT_EQ(listed, 5);
+    EXPECT_EQ(rig.library.calls.back(), "scanmap");
+}
+
+}  // namespace
+}  // namespace vorbix

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KeyLine.h"
+#include "Settings.h"
+#include "WatchRig.h"
+
+namespace vorbix {
+namespace {
+
+// "[前方一致] " and "[完全一致] " in code page 932.
+const std::string kPrefix = "[\x91\x4f\x95\xfb\x88\xea\x92\x76] ";
+const std::string kExact = "[\x8a\xae\x91\x53\x88\xea\x92\x76] ";
+
+std::vector<std::string> loadCalls(WatchRig& rig) {
+    rig.library.calls.clear();
+    LoadSettings(*rig.state, rig.profile, rig.library);
+    return rig.library.calls;
+}
+
+TEST(LoadSettings, WithoutAFileEverythingIsOffAndEmptyInTheOrderOfTheLog) {
+    WatchRig rig(nullptr);
+    const std::vector<std::string> expected = {
+        "log INI File name = C:\\Program Files\\Hanetoki\\Vorbix.ini",
+        "log TARGET GST WINDOW TITLE[1] = " + kExact,
+        "log TARGET GST WINDOW TITLE[2] = " + kExact,
+        "log TARGET GST WINDOW TITLE[3] = " + kExact,
+        "log SCANCODE LIST  = OFF",
+        "trace off",
+        "log KEYBOARD TRACE = OFF",
+        "pravikon off",
+        "log Pravikon MODE  = OFF",
+        "scanmap",
+    };
+    EXPECT_EQ(loadCalls(rig), expected);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_STREQ(rig.state->targets.caption[n], "");
+        EXPECT_EQ(rig.state->targets.prefixMatch[n], 0);
+    }
+    EXPECT_EQ(rig.state->KeyDefineList, 0);
+    EXPECT_EQ(rig.state->KeybordTrace, 0);
+    EXPECT_EQ(rig.state->PravikonSupport, 0);
+    static const ScanMap empty{};
+    EXPECT_EQ(std::memcmp(&rig.library.table, &empty, sizeof empty), 0);
+}
+
+TEST(LoadSettings, ReadsCaptionsModesAndFlagsAndLogsThem) {
+    WatchRig rig(nullptr);
+    const std::string longCaption(300, 'v');
+    rig.profile.files[kTestIniPath] =
+        "[Settings]\r\n"
+        "VirtualPC_WindowCaption1=Virtual PC - Windows 98\r\n"
+        "ForwardCompareMode1=on\r\n"
+        "VirtualPC_WindowCaption2=\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93\r\n"  // 仮想マシン
+        "ForwardCompareMode2=ON\r\n"
+        "VirtualPC_WindowCaption3=" + longCaption + "\r\n"
+        "ForwardCompareMode3=On\r\n"
+        "KeyDefineList=on\r\n"
+        "KeybordTrace=on\r\n"
+        "PravikonSupport=on\r\n";
+    const std::vector<std::string> expected = {
+        "log INI File name = C:\\Program Files\\Hanetoki\\Vorbix.ini",
+        "log TARGET GST WINDOW TITLE[1] = " + kPrefix + "Virtual PC - Windows 98",
+        "log TARGET GST WINDOW TITLE[2] = " + kExact + "\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93",
+        "log TARGET GST WINDOW TITLE[3] = " + kExact + longCaption.substr(0, 255),
+        "log SCANCODE LIST  = ON",
+        "trace on",
+        "log KEYBOARD TRACE = ON",
+        "pravikon on",
+        "log Pravikon MODE  = ON",
+        std::string("log ") + kListingHeader1,
+        std::string("log ") + kListingHeader2,
+        "scanmap",
+    };
+    EXPECT_EQ(loadCalls(rig), expected);
+    const TargetWindowTable& t = rig.state->targets;
+    EXPECT_EQ(t.prefixMatch[0], 1);
+    EXPECT_EQ(t.prefixMatch[1], 0) << "ON in capitals is not on";
+    EXPECT_EQ(t.prefixMatch[2], 0);
+    EXPECT_EQ(std::string(t.caption[2]), longCaption.substr(0, 255));
+    EXPECT_EQ(rig.state->KeyDefineList, 1);
+    EXPECT_EQ(rig.state->KeybordTrace, 1);
+    EXPECT_EQ(rig.state->PravikonSupport, 1);
+}
+
+TEST(LoadSettings, OnlyTheExactValueOnIsOn) {
+    struct Case {
+        const char* value;
+        std::uint8_t on;
+    };
+    // The reader drops blanks around a value and one pair of quotes.
+    const Case cases[] = {{"on", 1},  {"ON", 0},  {"On", 0},   {"1", 0},     {"", 0},       {"onn", 0},
+                          {"o", 0},   {"off", 0}, {" on ", 1}, {"\"on\"", 1}, {"on;x", 0},  {"\x82\xa0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WatchRig rig(nullptr);
+        rig.profile.files[kTestIniPath] = std::string("[Settings]\r\nForwardCompareMode1=") + c.value +
+                                          "\r\nKeyDefineList=" + c.value + "\r\nKeybordTrace=" + c.value +
+                                          "\r\nPravikonSupport=" + c.value + "\r\n";
+        LoadSettings(*rig.state, rig.profile, rig.library);
+        EXPECT_EQ(rig.state->targets.prefixMatch[0], c.on);
+        EXPECT_EQ(rig.state->KeyDefineList, c.on);
+        EXPECT_EQ(rig.state->KeybordTrace, c.on);
+        EXPECT_EQ(rig.state->PravikonSupport, c.on);
+        EXPECT_EQ(rig.library.traceOn, c.on == 1);
+        EXPECT_EQ(rig.library.pravikonOn, c.on == 1);
+    }
+}
+
+// A reload replaces all that the load fills and nothing else: the saved
+// modes and the hooked window stay, the library's flags follow the file also
+// when they go off, and the listing comes again.
+TEST(LoadSettings, AReloadReplacesItsOwnStateOnly) {
+    WatchRig rig(
+        "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\nForwardCompareMode1=on\r\nKeyDefineList=on\r\n"
+        "KeybordTrace=on\r\nPravikonSupport=on\r\n[ScanCode]\r\n0x070=80,070000000:\r\n");
+    rig.state->targets.savedMode[0] = GuestKatakana;
+    rig.state->targets.savedMode[2] = GuestAlphanumeric;
+    rig.state->targets.hookedWindow = 0x42;
+    EXPECT_TRUE(rig.library.traceOn);
+
+    const auto listingLines = [&] {
+        int n = 0;
+        for (const std::string& line : rig.library.logLines()) n += line.rfind("MapData -> ", 0) == 0;
+        return n;
+    };
+    loadCalls(rig);
+    EXPECT_EQ(listingLines(), 1) << "every load with the listing on lists again";
+
+    rig.profile.files[kTestIniPath] = "[Settings]\r\nVirtualPC_WindowCaption2=XP Mode\r\n[ScanCode]\r\n0x03a=80,03a000000:\r\n";
+    loadCalls(rig);
+    const TargetWindowTable& t = rig.state->targets;
+    EXPECT_STREQ(t.caption[0], "");
+    EXPECT_EQ(t.prefixMatch[0], 0);
+    EXPECT_STREQ(t.caption[1], "XP Mode");
+    EXPECT_EQ(t.savedMode[0], GuestKatakana);
+    EXPECT_EQ(t.savedMode[1], GuestHiragana);
+    EXPECT_EQ(t.savedMode[2], GuestAlphanumeric);
+    EXPECT_EQ(t.hookedWindow, 0x42u);
+    EXPECT_FALSE(rig.library.traceOn);
+    EXPECT_FALSE(rig.library.pravikonOn);
+    EXPECT_EQ(rig.state->keyTable.entries[0x70].defined, 0);
+    EXPECT_EQ(rig.state->keyTable.entries[0x3a].defined, 1);
+    EXPECT_EQ(rig.library.table.entries[0x70].defined, 0);
+    EXPECT_EQ(listingLines(), 0);
+}
+
+// Each access forms the path anew from the program's directory.
+TEST(LoadSettings, EveryReadUsesTheFullPathOfTheCurrentDirectory) {
+    WatchRig rig(nullptr);
+    rig.profile.recordCalls = true;
+    std::snprintf(rig.state->programDirectory, kDirectoryBytes, "%s", "D:\\\x83\x5c\x83\x74\x83\x67");  // D:\ソフト
+    loadCalls(rig);
+    ASSERT_EQ(rig.profile.calls.size(), 3u * 2u + 3u + 256u);
+    for (const std::string& call : rig.profile.calls) {
+        EXPECT_EQ(call.rfind("read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [", 0), 0u) << call;
+    }
+    EXPECT_EQ(rig.profile.calls[0], "read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [Settings] VirtualPC_WindowCaption1");
+    EXPECT_EQ(rig.profile.calls[1], "read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [Settings] ForwardCompareMode1");
+    EXPECT_EQ(rig.profile.calls[6], "read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [Settings] KeyDefineList");
+    EXPECT_EQ(rig.profile.calls[7], "read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [Settings] KeybordTrace");
+    EXPECT_EQ(rig.profile.calls[8], "read D:\\\x83\x5c\x83\x74\x83\x67\\Vorbix.ini [Settings] PravikonSupport");
+}
+
+// A profile source that writes more than it was asked to and no NUL.
+class OverrunningProfile : public ProfileSource {
+public:
+    std::size_t read(const char*, const char*, const char*, char* out, std::size_t size) override {
+        std::memset(out, 'x', size);
+        return size + 10;
+    }
+    bool write(const char*, const char*, const char*, const char*) override { return true; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+};
+
+TEST(ReadSetting, TheValueEndsInsideTheBufferWhateverTheReaderReturns) {
+    FakeProfile profile;
+    profile.files[kTestIniPath] = "[Settings]\r\nKey=abcdefghijklmnop\r\n";
+    char small[5];
+    ReadSetting(profile, kTestDirectory, "Settings", "Key", small, sizeof small);
+    EXPECT_STREQ(small, "abcd");
+    ReadSetting(profile, kTestDirectory, "Settings", "Missing", small, sizeof small);
+    EXPECT_STREQ(small, "");
+
+    OverrunningProfile overrunning;
+    char buffer[12];
+    ReadSetting(overrunning, kTestDirectory, "Settings", "Key", buffer, sizeof buffer);
+    EXPECT_EQ(std::strlen(buffer), sizeof buffer - 1);
+}
+
+TEST(WriteSetting, WritesOnTheFullPathAndReportsAFailure) {
+    FakeProfile profile;
+    EXPECT_TRUE(WriteSetting(profile, kTestDirectory, "Settings", "KeybordTrace", "on"));
+    EXPECT_EQ(profile.calls.back(), std::string("write ") + kTestIniPath + " [Settings] KeybordTrace=on");
+    char value[8];
+    ReadSetting(profile, kTestDirectory, "Settings", "KeybordTrace", value, sizeof value);
+    EXPECT_STREQ(value, "on");
+
+    profile.unwritable.insert(kTestIniPath);
+    EXPECT_FALSE(WriteSetting(profile, kTestDirectory, "Settings", "KeybordTrace", "off"));
+    ReadSetting(profile, kTestDirectory, "Settings", "KeybordTrace", value, sizeof value);
+    EXPECT_STREQ(value, "on");
+}
+
+// A file saved as UTF-8 is read as it is; one line at the end of the load
+// names the file and the encoding it should have. Code page 932 text,
+// Japanese included, gets no such line.
+TEST(LoadSettings, AFileSavedAsUtf8IsNamedInOneLogLine) {
+    const std::string caption932 = "\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93";  // 仮想マシン
+    const std::string captionUtf8 = "\xe4\xbb\xae\xe6\x83\xb3\xe3\x83\x9e\xe3\x82\xb7\xe3\x83\xb3";
+    const std::string bomLine = std::string("log INI FILE ENCODING ERROR: ") + kTestIniPath +
+                                " is saved as UTF-8 with a byte order mark;"
+                                " save it as Shift_JIS (code page 932) without the mark";
+    const std::string utf8Line = std::string("log INI FILE ENCODING ERROR: ") + kTestIniPath +
+                                 " is saved as UTF-8; save it as Shift_JIS (code page 932)";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string caption1;  // as loaded
+        std::string extraLine;  // "" for none
+    };
+    const Case cases[] = {
+        {"code page 932", "[Settings]\r\nVirtualPC_WindowCaption1=" + caption932 + "\r\n", caption932, ""},
+        {"ASCII", "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n", "Virtual PC", ""},
+        {"UTF-8 with a byte order mark hides the first section",
+         "\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n", "", bomLine},
+        {"UTF-8 without a mark", "[Settings]\r\nVirtualPC_WindowCaption1=" + captionUtf8 + "\r\n", captionUtf8,
+         utf8Line},
+        {"UTF-8 in a key line only",
+         "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n[ScanCode]\r\n0x070=80,070000000:002000000"
+         "\xe3\x81\x82\r\n",
+         "Virtual PC", utf8Line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRig plain(nullptr);
+        plain.profile.files[kTestIniPath] = c.file;
+        const std::vector<std::string> calls = loadCalls(plain);
+        EXPECT_EQ(std::string(plain.state->targets.caption[0]), c.caption1);
+        ASSERT_GE(calls.size(), 10u);
+        if (c.extraLine.empty()) {
+            EXPECT_EQ(calls.back(), "scanmap");
+        } else {
+            EXPECT_EQ(calls.back(), c.extraLine);
+            EXPECT_EQ(calls[calls.size() - 2], "scanmap") << "the line comes after everything else";
+        }
+    }
+}
+
+TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"ASCII", "Virtual PC - Windows 98", false},
+        {"hiragana a", "\xe3\x81\x82", true},
+        {"two-byte", "caf\xc3\xa9", true},
+        {"four-byte", "\xf0\x9f\x98\x80", true},
+        {"code page 932 hiragana a", "\x82\xa0", false},
+        {"code page 932 kanji", "\x89\xbc\x91\x7a", false},
+        {"half-width katakana with voicing mark", "\xb6\xde", false},
+        {"overlong", "\xc0\xaf", false},
+        {"overlong three-byte", "\xe0\x80\xaf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"beyond the last code point", "\xf4\x90\x80\x80", false},
+        {"cut short", "\xe3\x81", false},
+        {"lone continuation byte", "a\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(looksLikeUtf8(c.text), c.utf8);
+    }
+}
+
+// The settings dialog takes the lock for its initialisation: the load holds
+// it from its first read to its last. Seen from another thread, since a
+// thread may not try a std::mutex that it holds itself.
+class LockWatchingProfile : public FakeProfile {
+public:
+    explicit LockWatchingProfile(std::mutex& lock) : lock_(lock) {}
+    int reads = 0;
+    int freeDuringLoad = 0;
+
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
+        ++reads;
+        if (reads == 1 || std::strcmp(key, "0x0ff") == 0) {
+            std::thread other([this] {
+                if (lock_.try_lock()) {
+                    ++freeDuringLoad;
+                    lock_.unlock();
+                }
+            });
+            other.join();
+        }
+        return FakeProfile::read(path, section, key, out, size);
+    }
+
+private:
+    std::mutex& lock_;
+};
+
+TEST(LoadSettings, HoldsTheSettingsLockForTheWholeLoad) {
+    auto state = std::make_unique<AppState>();
+    LockWatchingProfile profile(state->settingsLock);
+    profile.recordCalls = false;
+    FakeHookLibrary library;
+    LoadSettings(*state, profile, library);
+    EXPECT_EQ(profile.reads, 265);
+    EXPECT_EQ(profile.freeDuringLoad, 0);
+    ASSERT_TRUE(state->settingsLock.try_lock()) << "and releases it at the end";
+    state->settingsLock.unlock();
+}
+
+// A fresh state is empty: no captions, flags 0, an undefined key table.
+TEST(AppState, StartsEmpty) {
+    auto state = std::make_unique<AppState>();
+    static const ScanMap empty{};
+    EXPECT_STREQ(state->programDirectory, "");
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_STREQ(state->targets.caption[n], "");
+        EXPECT_EQ(state->targets.prefixMatch[n], 0);
+        EXPECT_EQ(state->targets.savedMode[n], 0);
+    }
+    EXPECT_EQ(state->targets.hookedWindow, 0u);
+    EXPECT_EQ(state->KeyDefineList + state->KeybordTrace + state->PravikonSupport, 0);
+    EXPECT_EQ(state->quitRequested.load() + state->reloadRequested.load(), 0);
+    EXPECT_EQ(std::memcmp(&state->keyTable, &empty, sizeof empty), 0);
+    setStartModes(state->targets);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(state->targets.savedMode[n], GuestHiragana);
+}
+
+}  // namespace
+}  // namespace vorbix

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KeyLine.h"
+#include "WatchCases.h"
+#include "WatchRig.h"
+
+namespace vorbix {
+namespace {
+
+void show(FakeWindows& windows, const cases::WatchWindow& w) {
+    windows.foreground = w.handle;
+    if (w.handle == 0) return;
+    FakeWindows::Window& facts = windows.windows[w.handle];
+    facts.text = w.text;
+    facts.valid = w.valid != 0;
+    facts.enabled = w.enabled != 0;
+    facts.bitness = w.bitness;
+}
+
+TEST(WindowWatch, ForegroundSequences) {
+    for (const cases::WatchCase& row : cases::kWatchCases) {
+        SCOPED_TRACE(row.name);
+        WatchRig rig(row.ini);
+        if (row.quitBeforeStart) rig.state->quitRequested = 1;
+
+        bool running = rig.watch.start();
+        EXPECT_EQ(running, row.quitBeforeStart == 0);
+        for (int p = 0; running && p < cases::kMaxWatchPasses && row.passes[p].icon != 0; ++p) {
+            const cases::WatchPass& pass = row.passes[p];
+            SCOPED_TRACE("pass " + std::to_string(p + 1));
+            show(rig.windows, pass.foreground);
+            if (pass.typedMode >= 0) rig.library.guestMode = pass.typedMode;
+            if (pass.event == cases::WatchEvent::Reload) {
+                if (row.reloadedIni != nullptr) rig.profile.files[kTestIniPath] = row.reloadedIni;
+                rig.state->reloadRequested = 1;
+            }
+            if (pass.event == cases::WatchEvent::Quit) rig.state->quitRequested = 1;
+
+            running = rig.watch.pass();
+            EXPECT_EQ(running, pass.event != cases::WatchEvent::Quit);
+            EXPECT_EQ(rig.takeCalls(), listOf(pass.calls, cases::kMaxWatchCalls));
+            EXPECT_EQ(rig.tray.icon, pass.icon);
+            EXPECT_EQ(rig.state->reloadRequested.load(), 0);
+            // The hooked window is known exactly while a hook is installed.
+            EXPECT_EQ(rig.state->targets.hookedWindow != 0, rig.watch.hooked());
+        }
+        // Rows without a quit end as if it came in the next pass.
+        rig.watch.stop();
+        EXPECT_EQ(rig.takeCalls(), listOf(row.stopCalls, cases::kMaxWatchCalls));
+        EXPECT_EQ(rig.tray.icon, kIconIdle);
+        EXPECT_EQ(rig.state->targets.hookedWindow, 0u);
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(rig.state->targets.savedMode[n], row.savedModes[n]) << "target " << n + 1;
+    }
+}
+
+// The rows above show a reload as "load"; here it is in full, with the new
+// settings in effect for the same pass.
+TEST(WindowWatch, ReloadRunsTheWholeLoadBetweenReleaseAndTheNextHook) {
+    WatchRig rig(cases::kIni);
+    show(rig.windows, cases::kTarget1);
+    ASSERT_TRUE(rig.watch.pass());
+    rig.library.calls.clear();
+
+    rig.profile.files[kTestIniPath] =
+        "[Settings]\r\nVirtualPC_WindowCaption3=Virtual PC\r\nForwardCompareMode3=on\r\nKeyDefineList=on\r\n"
+        "[ScanCode]\r\n0x070=80,070000000:\r\n";
+    rig.state->reloadRequested = 1;
+    ASSERT_TRUE(rig.watch.pass());
+
+    const std::vector<std::string> expected = {
+        "log TARGET WINDOW -> INACTIVE *RESTART*",
+        "unhook -> 2",
+        "icon 143",
+        "log INI File name = C:\\Program Files\\Hanetoki\\Vorbix.ini",
+        "log TARGET GST WINDOW TITLE[1] = [\x8a\xae\x91\x53\x88\xea\x92\x76] ",
+        "log TARGET GST WINDOW TITLE[2] = [\x8a\xae\x91\x53\x88\xea\x92\x76] ",
+        "log TARGET GST WINDOW TITLE[3] = [\x91\x4f\x95\xfb\x88\xea\x92\x76] Virtual PC",
+        "log SCANCODE LIST  = ON",
+        "trace off",
+        "log KEYBOARD TRACE = OFF",
+        "pravikon off",
+        "log Pravikon MODE  = OFF",
+        std::string("log ") + kListingHeader1,
+        std::string("log ") + kListingHeader2,
+        "log MapData -> 0x070=80,070000000:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,"
+        "fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "scanmap",
+        "log GST[3] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98",
+        "hook 0x42 2",
+        "icon 145",
+    };
+    EXPECT_EQ(rig.library.calls, expected);
+    EXPECT_EQ(rig.watch.currentTarget(), 3);
+}
+
+TEST(WindowWatch, OnlyAReloadFlagOfOneReloads) {
+    WatchRig rig(cases::kIni);
+    rig.state->reloadRequested = 2;
+    EXPECT_TRUE(rig.watch.pass());
+    EXPECT_TRUE(rig.takeCalls().empty());
+    EXPECT_EQ(rig.state->reloadRequested.load(), 2);
+}
+
+// While nothing changes, a pass asks for the foreground window, tests it and,
+// when idle, reads its text: the bitness is asked only of a window that is
+// about to be hooked.
+TEST(WindowWatch, IdlePassesReadTheTextButAskNoBitness) {
+    WatchRig rig(cases::kIni);
+    show(rig.windows, cases::kPlain);
+    for (int i = 0; i < 5; ++i) rig.watch.pass();
+    EXPECT_EQ(rig.windows.textReads, 5);
+    EXPECT_EQ(rig.windows.bitnessQueries, 0);
+
+    show(rig.windows, cases::kTarget1);
+    for (int i = 0; i < 5; ++i) rig.watch.pass();
+    EXPECT_EQ(rig.windows.textReads, 6) << "a hooked window's text is not read again";
+    EXPECT_EQ(rig.windows.bitnessQueries, 1);
+}
+
+// Many windows of the other bitness in turn: each is named once while it is
+// among the last few named, and again after that.
+TEST(WindowWatch, OtherBitnessLineNamesEachOfTheLastFewWindowsOnce) {
+    WatchRig rig(cases::kIni);
+    auto showOther = [&](WindowHandle handle) {
+        show(rig.windows, cases::WatchWindow{handle, "Virtual PC - Windows 98", 1, 1, Bitness::Other});
+        rig.watch.pass();
+        return rig.takeCalls().size();
+    };
+    for (WindowHandle h = 0x70; h < 0x70 + WindowWatch::kRememberedOthers; ++h) EXPECT_EQ(showOther(h), 1u);
+    for (WindowHandle h = 0x70; h < 0x70 + WindowWatch::kRememberedOthers; ++h) EXPECT_EQ(showOther(h), 0u);
+    EXPECT_EQ(showOther(0x90), 1u);  // pushes out 0x70
+    EXPECT_EQ(showOther(0x70), 1u);
+    EXPECT_EQ(rig.tray.icon, kIconIdle);
+}
+
+// A window text that holds format directives reaches the log as text.
+TEST(WindowWatch, WindowTextIsLoggedAsText) {
+    WatchRig rig("[Settings]\r\nVirtualPC_WindowCaption1=%s %n %d\r\n");
+    show(rig.windows, cases::WatchWindow{0x42, "%s %n %d", 1, 1, Bitness::Own});
+    rig.watch.pass();
+    const std::vector<std::string> expected = {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), %s %n %d",
+                                               "log GST    WINDOW -> ACTIVE, %s %n %d", "hook 0x42 2", "icon 145"};
+    EXPECT_EQ(rig.takeCalls(), expected);
+}
+
+}  // namespace
+}  // namespace vorbix
