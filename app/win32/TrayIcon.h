@@ -1,0 +1,94 @@
+// Win_TrayIcon: an icon in the taskbar's notification area for a program
+// without a main window, with a popup menu per mouse button. Each object owns
+// a hidden window of its own class that receives the icon's notifications;
+// the program replaces its procedure (Subclass) to handle the menu commands.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "TrayLogic.h"
+
+// Cache nodes: the handle is null when the resource could not be loaded.
+struct IconEntry {
+    using Handle = HICON;
+    IconEntry* next;
+    HICON handle;
+    std::uint32_t id;
+};
+
+struct MenuEntry {
+    using Handle = HMENU;
+    MenuEntry* next;
+    HMENU handle;
+    std::uint32_t id;
+};
+
+class Win_TrayIcon {
+public:
+    // The icon's notifications arrive at the hidden window as this message.
+    static constexpr UINT kCallbackMessage = WM_USER + 1;
+
+    // name: class name and caption of the hidden window, cut to 63 bytes;
+    // nullptr takes the program's name followed by "CallBack".
+    explicit Win_TrayIcon(const char* name = nullptr);
+    ~Win_TrayIcon();
+    Win_TrayIcon(const Win_TrayIcon&) = delete;
+    Win_TrayIcon& operator=(const Win_TrayIcon&) = delete;
+
+    // Menu resource menuId (0: none) for the right button (true) or the left
+    // one; its first submenu pops up. Returns the menu in use, or NULL.
+    // Any thread.
+    HMENU SetPopupMenu(std::uint32_t menuId, bool rightButton);
+    // Installs procedure on the hidden window; false when already done or
+    // when the replacement failed. The user interface thread.
+    bool Subclass(WNDPROC procedure);
+    // Adds or changes the icon; an icon that cannot be loaded hides it. The
+    // tooltip (cut to 63 bytes) is remembered in either case. Any thread.
+    void ShowIcon(std::uint32_t iconId, const char* tooltip);
+    // ShowIcon with the remembered tooltip. Any thread.
+    void ChangeIcon(std::uint32_t iconId);
+    // For the subclass procedure: the replaced procedure's result, or 0.
+    LRESULT CallPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void HideIcon();
+
+private:
+    static LRESULT CALLBACK TrayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static DWORD WINAPI RepostThread(LPVOID);
+    static void OnClick(HWND window, WPARAM wParam, LPARAM lParam);
+    static void StartRepost();
+
+    void ShowIconLocked(std::uint32_t iconId, const char* tooltip);
+    void HideIconLocked();
+    void TaskbarCreated();
+    bool Notify(vorbix::tray::NotifyOp op, HICON icon);
+
+    // Serialises the icon state and both caches: ChangeIcon comes from the
+    // watch thread, SetPopupMenu from dialog threads, a new taskbar's
+    // re-add from the user interface thread.
+    class Lock {
+    public:
+        explicit Lock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+        ~Lock() { LeaveCriticalSection(&section_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        CRITICAL_SECTION& section_;
+    };
+
+    std::uint8_t subclassed = 0;
+    WNDPROC previousProc = nullptr;
+    HWND window = nullptr;
+    char className[vorbix::tray::kTextBytes] = {};
+    char tooltip[vorbix::tray::kTextBytes] = {};
+    IconEntry* icons = nullptr;
+    MenuEntry* menus = nullptr;
+    // `iconShown` and the picture last shown.
+    vorbix::tray::NotifyIconState<HICON> notifyIcon;
+    CRITICAL_SECTION lock;
+
+    // Class-wide: the open popup and the click held back while it is open.
+    static vorbix::tray::ClickState clicks;
+};
