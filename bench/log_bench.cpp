@@ -7,6 +7,7 @@
 //    comparison (goal: a single comparison, a few nanoseconds).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -64,8 +65,24 @@ public:
         std::string source = posix(from);
         return rename(source.c_str(), posix(to)) == 0 ? 0 : errno;
     }
-    int appendToFile(const char* path, const char* bytes, std::size_t length) override {
-        return appendBare(posix(path), bytes, length);
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const vorbix::LogDate* keep) override {
+        if (keep == nullptr) return appendBare(posix(path), bytes, length);
+        // The day's first line: the stale check on the opened file, under a lock.
+        const int fd = open(posix(path), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (fd < 0) return errno;
+        flock(fd, LOCK_EX);
+        struct stat status {};
+        vorbix::LogStamp modified;
+        if (fstat(fd, &status) == 0) fromCalendar(status.st_mtime, modified);
+        if (modified.year != keep->year || modified.month != keep->month ||
+            (keep->day != 0 && modified.day != keep->day))
+            if (ftruncate(fd, 0) != 0) {
+                close(fd);
+                return kAppendWriteFailed;
+            }
+        const ssize_t written = ::write(fd, bytes, length);
+        close(fd);
+        return written == static_cast<ssize_t>(length) ? 0 : kAppendWriteFailed;
     }
     void consoleWrite(const char* text) override { std::fputs(text, stdout); }
     void sleepMilliseconds(unsigned milliseconds) override { usleep(milliseconds * 1000u); }

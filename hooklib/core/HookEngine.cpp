@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Cp932.h"
 #include "LogWriter.h"
 #include "Texts.h"
 
@@ -49,6 +50,33 @@ constexpr std::uint32_t keyLParam(std::int32_t keyCode, std::uint32_t bits) {
 }
 
 unsigned hex32(std::uintptr_t value) { return static_cast<unsigned>(value); }
+
+// The characters of a character code: its two bytes read as code page 932
+// text. A single-byte character is stored with 0xFF beside it, and 0xFF is
+// no character; a lead byte counts only together with its trail byte.
+struct CodeCharacters {
+    char bytes[2] = {0, 0};
+    int length = 0;  // bytes of all characters, 0 to 2
+    int first = 0;   // bytes of the first character
+};
+
+CodeCharacters charactersOf(std::int32_t code) {
+    const unsigned char halves[2] = {firstByte(code), secondByte(code)};
+    CodeCharacters out;
+    for (int i = 0; i < 2; ++i) {
+        if (isNoByte(halves[i])) continue;
+        int size = 1;
+        if (cp932::isLeadByte(halves[i])) {
+            if (i + 1 >= 2 || isNoByte(halves[i + 1])) break;  // half a character
+            size = 2;
+        }
+        for (int k = 0; k < size; ++k) out.bytes[out.length + k] = static_cast<char>(halves[i + k]);
+        if (out.first == 0) out.first = size;
+        out.length += size;
+        i += size - 1;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -162,12 +190,16 @@ inline void HookEngine::trackModifiers(std::uint32_t lParam) {
 }
 
 inline void HookEngine::followGuestModeKeys(std::uint32_t lParam) {
-    if (shared_.pravikonFlag != 1) return;
+    if (!isOn(shared_.pravikonFlag)) return;
+    // The guest switches on the press. A release says nothing about the mode:
+    // Shift is often let go before the kana key, and its release would then
+    // read as hiragana while the guest is in katakana.
+    if ((lParam >> 31) != 0) return;
     const int scanCode = static_cast<int>((lParam >> 16) & 0xFF);
     if (scanCode == kAlphanumericKey)
         shared_.GuestMode = GuestAlphanumeric;
     else if (scanCode == kKanaKey)
-        shared_.GuestMode = shared_.L_Shift == 1 ? GuestKatakana : GuestHiragana;
+        shared_.GuestMode = isOn(shared_.L_Shift) || isOn(shared_.R_Shift) ? GuestKatakana : GuestHiragana;
 }
 
 bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
@@ -176,8 +208,12 @@ bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::ui
     platform_.keyboardLayoutDescription(description, kDescriptionBytes);
     description[kDescriptionBytes - 1] = 0;  // whatever the seam wrote, it ends in the buffer
     call.atokPresent = std::strncmp(description, "ATOK", 4) == 0 && process_.atok.module != 0;
-    // Used whether or not a context came back: IMM32 answers for a null one.
     call.context = platform_.immGetContext(shared_.targetWindow);
+    // A window without an input context has no input method to open or
+    // switch: IMM32 would report it closed, and the kana key would be
+    // swallowed for an "IME ON" that never happens. The keystroke goes on
+    // as an ordinary one, with no conversion.
+    if (call.context == 0) return false;
     call.haveContext = true;
 
     const AtokBinding& atok = process_.atok;
@@ -291,7 +327,7 @@ bool HookEngine::guestAction(const ScanMapColumn& column) {
     const std::int32_t mode = column.pravikonGuest[0];
     const std::int32_t keys[2] = {column.pravikonGuest[1], column.pravikonGuest[2]};
     process_.imemode = mode;
-    log("**** imemode = %d", static_cast<int>(mode));
+    keyLog("**** imemode = %d", static_cast<int>(mode));
     if (mode == 0) return true;
 
     const std::int32_t old = shared_.GuestMode;
@@ -323,35 +359,35 @@ bool HookEngine::injectCharacters(const ScanMapColumn& column, const KeyCallStat
     const std::int32_t mode = process_.imemode;
     // Only the four input-method modes have a character code; any other value
     // (it cannot come from the computation) selects none.
-    const std::int32_t code = column.charsFor(mode);
-    const unsigned char low = firstByte(code);
-    const unsigned char high = secondByte(code);
+    const CodeCharacters text = charactersOf(column.charsFor(mode));
+    if (text.length == 0) return false;
 
-    if (mode == 1 || mode == 3) {
-        if (code == kNoCharacter) return false;
+    if (mode == ImeFullHiragana || mode == ImeFullKatakana) {
         if (call.atokPresent) {
-            const std::uint16_t unit = platform_.toWideUnit(low, high);
+            const std::uint16_t unit = platform_.toWideUnit(text.bytes, text.length);
             platform_.immSetCompositionW(call.context, unit);
             trace("*atset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(unit & 0xFF),
                   static_cast<unsigned>(unit >> 8));
         } else {
-            const char reading[2] = {static_cast<char>(low), static_cast<char>(high)};
-            platform_.immSetReadingA(call.context, reading, 2);
-            trace("*imset* code=0x%2.2x,0x%2.2x", static_cast<unsigned>(low), static_cast<unsigned>(high));
+            setReading(call.context, text.bytes, text.length, "*imset*");
         }
         return true;
     }
 
-    bool handled = false;
-    const unsigned char halves[2] = {low, high};
-    for (unsigned char byte : halves) {
-        if (isNoByte(byte)) continue;
-        const char reading[1] = {static_cast<char>(byte)};
-        platform_.immSetReadingA(call.context, reading, 1);
-        trace(call.atokPresent ? "*atset* code=0x%2.2x" : "*imset* code=0x%2.2x", static_cast<unsigned>(byte));
-        handled = true;
-    }
-    return handled;
+    // Half-width: one reading per character, the same IMM32 call with ATOK.
+    const char* tag = call.atokPresent ? "*atset*" : "*imset*";
+    setReading(call.context, text.bytes, text.first, tag);
+    if (text.length > text.first) setReading(call.context, text.bytes + text.first, text.length - text.first, tag);
+    return true;
+}
+
+void HookEngine::setReading(ImeContext context, const char* bytes, int length, const char* tag) {
+    platform_.immSetReadingA(context, bytes, length);
+    if (length == 2)
+        trace("%s code=0x%2.2x,0x%2.2x", tag, static_cast<unsigned>(static_cast<unsigned char>(bytes[0])),
+              static_cast<unsigned>(static_cast<unsigned char>(bytes[1])));
+    else
+        trace("%s code=0x%2.2x", tag, static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
 }
 
 void HookEngine::postColumnKeys(int scanCode, int column) {
@@ -404,12 +440,23 @@ void HookEngine::log(const char* format, ...) {
     va_end(args);
 }
 
-void HookEngine::trace(const char* format, ...) {
+void HookEngine::keyLog(const char* format, ...) {
     LogWriter* writer = process_.log;
-    if (writer == nullptr || shared_.traceFlag != 1) return;
+    if (writer == nullptr) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args);
+    // On the hooked program's input thread: a log file that cannot be
+    // opened must not cost waits or a question box for every keystroke.
+    writer->writeV(1, format, args, LogWriter::Attempts::Once);
+    va_end(args);
+}
+
+void HookEngine::trace(const char* format, ...) {
+    LogWriter* writer = process_.log;
+    if (writer == nullptr || !isOn(shared_.traceFlag)) return;
+    va_list args;
+    va_start(args, format);
+    writer->writeV(1, format, args, LogWriter::Attempts::Once);
     va_end(args);
 }
 

@@ -58,10 +58,16 @@ private:
     void traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, bool atok);
     bool guestAction(const ScanMapColumn& column);
     bool injectCharacters(const ScanMapColumn& column, const KeyCallState& call);
+    // One reading string of one or two bytes, traced with tag.
+    void setReading(ImeContext context, const char* bytes, int length, const char* tag);
     void pressKey(std::int32_t keyCode);
     void releaseKey(std::int32_t keyCode);
     void postKey(std::uint32_t message, std::uint32_t lParam);
+    // GST_HOOK and GST_UNHOOK, in the tray program: the writer's retries and question.
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Lines of the hook procedure: one attempt at the file, then the console.
+    void keyLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // keyLog, only while the trace flag is on.
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     SharedHookState& shared_;

@@ -46,6 +46,9 @@ Lifecycle::~Lifecycle() {
     if (process_.log == log()) process_.log = nullptr;
 }
 
+// Attach and detach run in the library's entry point, under the loader lock
+// and inside whatever program was hooked: their lines make one attempt at
+// the file (LogWriter::writeOnce), never a wait or a question box.
 bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexcept {
     if (attached()) return true;  // the loader attaches a process once; a repeat changes nothing
     try {
@@ -69,14 +72,14 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
 
         if (first) {
             writeBanner(kStartTitle);
-            log_->write(1, "%s", "[VorbixDll]: START");
+            log_->writeOnce(1, "%s", "[VorbixDll]: START");
         }
-        log_->write(1, "%s%d", "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = ", static_cast<int>(count));
+        log_->writeOnce(1, "%s%d", "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = ", static_cast<int>(count));
         log_->setLevel(1);
-        log_->write(1, "%s%d", "[VorbixDll]: LOG OUTPUT LEVEL = ", 1);
+        log_->writeOnce(1, "%s%d", "[VorbixDll]: LOG OUTPUT LEVEL = ", 1);
         // Eight digits at least, all of a 64-bit build's address.
-        log_->write(1, "%s0x%8.8llx", "[VorbixDll]: DLL KEYPROC ADDR = ",
-                    static_cast<unsigned long long>(keyProcAddress));
+        log_->writeOnce(1, "%s0x%8.8llx", "[VorbixDll]: DLL KEYPROC ADDR = ",
+                        static_cast<unsigned long long>(keyProcAddress));
 
         platform_.bindAtok(process_.atok);
         AtokBinding& atok = process_.atok;
@@ -86,7 +89,7 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
             platform_.freeAtok(atok);
             atok = AtokBinding{};
         }
-        log_->write(1, "%s",
+        log_->writeOnce(1, "%s",
                     process_.atok.module != 0 ? "[VorbixDll]: ATOLLIB.DLL LOADED" : "[VorbixDll]: ATOLLIB.DLL NOT FOUND");
     } catch (...) {
         // The process keeps the library with what was set up so far; only a
@@ -119,9 +122,9 @@ void Lifecycle::awaitLogDirectory() {
 }
 
 void Lifecycle::writeBanner(const char* title) {
-    log_->write(1, "%s", kStars);
-    log_->write(1, "%s", title);
-    log_->write(1, "%s", kStars);
+    log_->writeOnce(1, "%s", kStars);
+    log_->writeOnce(1, "%s", title);
+    log_->writeOnce(1, "%s", kStars);
 }
 
 void Lifecycle::detach(bool processEnding) noexcept {
@@ -137,17 +140,17 @@ void Lifecycle::detach(bool processEnding) noexcept {
                 // The count below must still go down.
             }
             process_.atok = AtokBinding{};
-            if (log_) log_->write(1, "%s", "[VorbixDll]: ATOLLIB.DLL UNLOADED");
+            if (log_) log_->writeOnce(1, "%s", "[VorbixDll]: ATOLLIB.DLL UNLOADED");
         }
         if (counted_) {
             counted_ = false;
             const std::int32_t count = __atomic_sub_fetch(&shared_.referenceCount, 1, __ATOMIC_SEQ_CST);
             if (log_) {
-                log_->write(1, "%s%d", "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = ", static_cast<int>(count));
+                log_->writeOnce(1, "%s%d", "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = ", static_cast<int>(count));
                 if (count <= 0) {
-                    log_->write(1, "%s", "[VorbixDll]: STOP");
+                    log_->writeOnce(1, "%s", "[VorbixDll]: STOP");
                     writeBanner(kStopTitle);
-                    for (int i = 0; i < 3; ++i) log_->write(1, "%s", "");
+                    for (int i = 0; i < 3; ++i) log_->writeOnce(1, "%s", "");
                 }
             }
         }

@@ -229,6 +229,22 @@ bool LogWriter::makeDirectories(const char* path) {
         built[used++] = *p++;
     }
     bool first = true;
+    if (used >= 2) {
+        // "\\server\share" is the root of a network path: neither the
+        // server nor the share can be created, so the walk starts after them.
+        for (int piece = 0; piece < 2 && *p != 0; ++piece) {
+            while (*p == '\\') ++p;
+            const std::size_t pieceLength = static_cast<std::size_t>(findSeparator(p) - p);
+            const std::size_t needed = pieceLength + (first ? 0 : 1);
+            if (used + needed + 1 > kNameBytes) return false;
+            if (!first) built[used++] = '\\';
+            std::memcpy(built + used, p, pieceLength);
+            used += pieceLength;
+            first = false;
+            p += pieceLength;
+        }
+        built[used] = 0;
+    }
     for (;;) {
         while (*p == '\\') ++p;
         if (*p == 0) return true;
@@ -262,7 +278,15 @@ void LogWriter::write(std::int32_t level, const char* format, ...) {
     va_end(args);
 }
 
-void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
+void LogWriter::writeOnce(std::int32_t level, const char* format, ...) {
+    if (level > level_.load(std::memory_order_relaxed)) return;
+    va_list args;
+    va_start(args, format);
+    writeV(level, format, args, Attempts::Once);
+    va_end(args);
+}
+
+void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Attempts attempts) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     char message[kMessageBytes];
     int n = format != nullptr ? std::vsnprintf(message, kMessageBytes, format, args) : -1;
@@ -275,7 +299,7 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args) {
         // double-byte character is left at the end.
         length = cp932::cut(message, static_cast<std::size_t>(n), kMessageBytes - 1);
     }
-    emit(message, length);
+    emit(message, length, attempts);
 }
 
 void LogWriter::writeText(std::int32_t level, const char* text) {
@@ -313,13 +337,13 @@ void LogWriter::logName(char* out, std::size_t size) {
     if (entered) lock_.leave();
 }
 
-void LogWriter::emit(const char* message, std::size_t length) noexcept {
+void LogWriter::emit(const char* message, std::size_t length, Attempts attempts) noexcept {
     bool entered = false;
     bool failed = false;
     try {
         lock_.enter();
         entered = true;
-        emitLocked(message, length);
+        emitLocked(message, length, attempts);
     } catch (...) {
         failed = true;
     }
@@ -389,7 +413,7 @@ void LogWriter::consoleLine(const char* format, int number) {
     platform_.consoleWrite(text);
 }
 
-void LogWriter::emitLocked(const char* message, std::size_t length) {
+void LogWriter::emitLocked(const char* message, std::size_t length, Attempts attempts) {
     stamp_.now(platform_);
     const std::size_t lineLength = buildLine(message, length);
     fileNames(false);
@@ -397,13 +421,19 @@ void LogWriter::emitLocked(const char* message, std::size_t length) {
         // Directories and the stale-file check cost more system calls than
         // the append itself; they are needed again only when the name or the
         // date changed since the last line this writer appended, or when the
-        // append finds a directory gone.
+        // append finds a directory gone. A file this writer appended to on
+        // this date is of this date for every other writer as well: none of
+        // them empties it.
         const bool known = appended_ && stamp_.year == appendedYear_ && stamp_.month == appendedMonth_ &&
                            stamp_.day == appendedDay_ && std::strcmp(appendedFile_, currentFile_) == 0;
         if (!known) makeDirectories(currentFile_);
         if (destination_ == SizeRotated) rotateBySize(lineLength);
-        if (destination_ == DateRotated && !known) rotateByDate();
-        appendWithRetries(lineLength, !known);
+        // Date rotation: the stale file is emptied by the append itself, on
+        // the opened file; deleting it by name first would also delete a line
+        // that another process appended between the check and the delete.
+        const LogDate today{stamp_.year, stamp_.month, rotation_ == Month ? 0 : stamp_.day};
+        const bool check = destination_ == DateRotated && !known;
+        appendWithRetries(lineLength, !known, check ? &today : nullptr, attempts);
     }
     if (destination_ == Console) {
         line_[lineLength] = '\n';
@@ -422,15 +452,6 @@ void LogWriter::rotateBySize(std::size_t lineLength) {
     if (error != 0) consoleLine("< Logfile rename error ! : errno = %d >\n", error);
 }
 
-void LogWriter::rotateByDate() {
-    LogStamp file;
-    file.ofFile(platform_, currentFile_);
-    if (rotation_ == Month) file.day = stamp_.day;
-    if (file.year == stamp_.year && file.month == stamp_.month && file.day == stamp_.day) return;
-    const int error = platform_.removeFile(currentFile_);
-    if (error != 0 && error != ENOENT) consoleLine("< Logfile delete error ! : errno = %d >\n", error);
-}
-
 std::size_t LogWriter::buildFileLine(std::size_t lineLength) {
     // The file is a text-mode file: every line end, also one inside a
     // message, is CR LF there.
@@ -444,17 +465,18 @@ std::size_t LogWriter::buildFileLine(std::size_t lineLength) {
     return used;
 }
 
-void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) {
+void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, const LogDate* keep,
+                                  Attempts attempts) {
     const std::size_t fileLength = buildFileLine(lineLength);
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
-        int error = platform_.appendToFile(currentFile_, fileLine_, fileLength);
+        int error = platform_.appendToFile(currentFile_, fileLine_, fileLength, keep);
         if (error == ENOENT && !directoriesMade) {
             // A directory went away since the last line: make it as every
             // line's first attempt would have.
             directoriesMade = true;
             makeDirectories(currentFile_);
-            error = platform_.appendToFile(currentFile_, fileLine_, fileLength);
+            error = platform_.appendToFile(currentFile_, fileLine_, fileLength, keep);
         }
         directoriesMade = true;
         // Opened, but not written: a failure while writing, not an open
@@ -469,6 +491,15 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade) 
             break;
         }
         consoleLine("< Logfile open error : errno = %d >", error);
+        if (attempts == Attempts::Once) {
+            // This line alone goes to the console; the next one tries the
+            // file again.
+            platform_.consoleWrite("\n");
+            line_[lineLength] = '\n';
+            line_[lineLength + 1] = 0;
+            platform_.consoleWrite(line_);
+            break;
+        }
         if (attempt < kWaitedAttempts) {
             platform_.consoleWrite(" Retry, Wait 1 second\n");
             platform_.sleepMilliseconds(kRetryWaitMs);

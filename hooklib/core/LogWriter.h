@@ -72,9 +72,18 @@ public:
     bool makeDirectories(const char* path);
     std::uint32_t fileSize(const char* path);
 
+    // What a line does when its file cannot be opened. RetryAndAsk: five
+    // waits of a second, then the question box. Once: one attempt, then the
+    // line goes to the console, and the destination stays; for lines written
+    // under the loader lock (the library's entry point) or on a hooked
+    // program's input thread (the hook procedure), where a wait freezes the
+    // program and a box may deadlock it.
+    enum class Attempts : std::uint8_t { RetryAndAsk, Once };
+
     // printf-style; never lets a failure reach the caller.
     void write(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void writeV(std::int32_t level, const char* format, va_list args);
+    void writeOnce(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void writeV(std::int32_t level, const char* format, va_list args, Attempts attempts = Attempts::RetryAndAsk);
     // Writes text as the message, unformatted ("%" stays "%").
     void writeText(std::int32_t level, const char* text);
     // The exported LogPrintf: formats once (a failure logs "[VorbixDll]: LOG
@@ -95,13 +104,13 @@ public:
 
 private:
     // Steps after formatting: the message is at most kMessageBytes - 1 bytes.
-    void emit(const char* message, std::size_t length) noexcept;
-    void emitLocked(const char* message, std::size_t length);
+    void emit(const char* message, std::size_t length, Attempts attempts = Attempts::RetryAndAsk) noexcept;
+    void emitLocked(const char* message, std::size_t length, Attempts attempts);
     std::size_t buildLine(const char* message, std::size_t length);
     void rotateBySize(std::size_t lineLength);
-    void rotateByDate();
     std::size_t buildFileLine(std::size_t lineLength);
-    void appendWithRetries(std::size_t lineLength, bool directoriesMade);
+    // keep: the date a file must carry to be appended to rather than emptied first.
+    void appendWithRetries(std::size_t lineLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
 
     LogPlatform& platform_;

@@ -14,6 +14,13 @@ namespace vorbix {
 struct LogStamp;
 struct AtokBinding;
 
+// A local date a log file is kept for; day 0 stands for any day of the month.
+struct LogDate {
+    std::int32_t year;
+    std::int32_t month;
+    std::int32_t day;
+};
+
 // System handles as plain values: window and hook handles are valid in every
 // process, so they may live in the shared block. On i686 each is one 32-bit word.
 using WindowHandle = std::uintptr_t;
@@ -46,8 +53,14 @@ public:
     // are, closes it. Other processes may append to the same file at the same
     // time; each call's bytes land whole. 0, the errno of the failed open, or
     // kAppendWriteFailed when the file opened but the bytes were not written.
+    //
+    // With keep set, a file last modified on another date (local time; day 0:
+    // in another month) is emptied first. The date is read from the opened
+    // file and the emptying and the write are made under the same lock that
+    // every writer's append takes, so a line another process appends at the
+    // same moment is never emptied away or deleted with a stale file.
     static constexpr int kAppendWriteFailed = -1;
-    virtual int appendToFile(const char* path, const char* bytes, std::size_t length) = 0;
+    virtual int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) = 0;
 
     // Standard output of the process, unbuffered; "\n" ends a line.
     virtual void consoleWrite(const char* text) = 0;
@@ -84,8 +97,8 @@ public:
     virtual void immSetReadingA(ImeContext context, const char* reading, int length) = 0;
     // ImmSetCompositionStringW(SCS_SETSTR, one UTF-16 unit, 2 bytes, no reading).
     virtual void immSetCompositionW(ImeContext context, std::uint16_t unit) = 0;
-    // First UTF-16 unit of the two bytes by MultiByteToWideChar(CP_THREAD_ACP).
-    virtual std::uint16_t toWideUnit(unsigned char first, unsigned char second) = 0;
+    // First UTF-16 unit of one or two bytes by MultiByteToWideChar(CP_THREAD_ACP).
+    virtual std::uint16_t toWideUnit(const char* bytes, int length) = 0;
 
     // ATOK entry points of the process's binding. The core calls each only
     // when its address was found.

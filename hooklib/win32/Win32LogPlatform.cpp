@@ -114,23 +114,49 @@ int Win32LogPlatform::errnoOf(unsigned long win32Error) {
     return EINVAL;
 }
 
-int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::size_t length) {
-    // Read, write and delete sharing let other writers, readers and the date
-    // rotation of another process in at any time.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+// Whether the opened file was last modified on the kept date (local time as
+// the C run time computes it, as for the line stamps).
+bool modifiedOn(HANDLE file, const vorbix::LogDate& keep) {
+    FILETIME written;
+    if (!GetFileTime(file, nullptr, nullptr, &written)) return false;  // unknown counts as stale
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ull;
+    const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
+    vorbix::LogStamp stamp;
+    fromCalendar(static_cast<std::time_t>(sinceEpoch / 10000000ull), stamp);
+    return stamp.year == keep.year && stamp.month == keep.month && (keep.day == 0 || stamp.day == keep.day);
+}
+
+}  // namespace
+
+int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::size_t length,
+                                   const vorbix::LogDate* keep) {
+    // Read, write and delete sharing let other writers, readers and a
+    // program that moves or deletes the log in at any time.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
     // An append-only handle is not enough to keep lines of processes writing
     // at once whole (Wine seeks and writes in two steps), so every writer
     // takes a byte-range lock far beyond any log's end for its one seek and
     // write. The lock goes with the handle, also when a process dies; where
-    // a file system has no locks, the line is written anyway.
+    // a file system has no locks, the line is written anyway. The stale-file
+    // check runs under the same lock: two processes starting a new day both
+    // find the old file, but only the first empties it, and the second finds
+    // the first's line of today.
     OVERLAPPED region{};
     region.OffsetHigh = 1;  // at 4 GiB
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region) != 0;
     LARGE_INTEGER zero{};
     DWORD written = 0;
-    BOOL ok = SetFilePointerEx(file, zero, nullptr, FILE_END);
+    BOOL ok = TRUE;
+    if (keep != nullptr && !modifiedOn(file, *keep))
+        ok = SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    if (ok) ok = SetFilePointerEx(file, zero, nullptr, FILE_END);
     if (ok) ok = WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &region);
     CloseHandle(file);

@@ -15,7 +15,7 @@ public:
     DirResult createDirectory(const char* path) override;
     int removeFile(const char* path) override;
     int renameFile(const char* from, const char* to) override;
-    int appendToFile(const char* path, const char* bytes, std::size_t length) override;
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const vorbix::LogDate* keep) override;
     void consoleWrite(const char* text) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     BoxAnswer askYesNoCancel(const char* text, const char* caption) override;

@@ -82,10 +82,9 @@ void Win32Platform::immSetCompositionW(vorbix::ImeContext context, std::uint16_t
     ImmSetCompositionStringW(himcOf(context), SCS_SETSTR, text, sizeof text, nullptr, 0);
 }
 
-std::uint16_t Win32Platform::toWideUnit(unsigned char first, unsigned char second) {
-    const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
+std::uint16_t Win32Platform::toWideUnit(const char* bytes, int length) {
     WCHAR wide[3] = {0, 0, 0};
-    MultiByteToWideChar(CP_THREAD_ACP, MB_PRECOMPOSED, bytes, 2, wide, 3);
+    MultiByteToWideChar(CP_THREAD_ACP, MB_PRECOMPOSED, bytes, length, wide, 3);
     return wide[0];
 }
 

@@ -28,7 +28,7 @@ public:
                                 std::uint32_t sentence) override;
     void immSetReadingA(vorbix::ImeContext context, const char* reading, int length) override;
     void immSetCompositionW(vorbix::ImeContext context, std::uint16_t unit) override;
-    std::uint16_t toWideUnit(unsigned char first, unsigned char second) override;
+    std::uint16_t toWideUnit(const char* bytes, int length) override;
 
     std::int32_t atokGetKanjiOn(const vorbix::AtokBinding& atok, vorbix::ImeContext context) override;
     void atokSetKanjiOn(const vorbix::AtokBinding& atok, vorbix::ImeContext context) override;

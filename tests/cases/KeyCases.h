@@ -151,6 +151,22 @@ inline constexpr KeyCase kKeyCases[] = {
      {pass(down(kKana)), pass(up(kKana))},
      {}},
 
+    // The guest switches on the press; a release says nothing about its mode.
+    {"Pravikon: Shift let go before the kana key still ends in katakana", 1, GuestHiragana, GuestKatakana,
+     {},
+     {pass(down(kShiftL)), pass(down(kKana)), pass(up(kShiftL)), pass(up(kKana))},
+     {}},
+
+    {"Pravikon: the kana key with right Shift sets katakana", 1, GuestHiragana, GuestKatakana,
+     {},
+     {pass(down(kShiftR)), pass(down(kKana)), pass(up(kKana)), pass(up(kShiftR))},
+     {}},
+
+    {"Pravikon: the kana key's release after Shift+kana keeps katakana", 1, GuestKatakana, GuestKatakana,
+     {},
+     {pass(down(kShiftL)), pass(down(kKana)), pass(up(kShiftL)), pass(down(kB)), pass(up(kB)), pass(up(kKana))},
+     {}},
+
     {"Pravikon: the alphanumeric key sets alphanumeric", 1, GuestKatakana, GuestAlphanumeric,
      {},
      {pass(down(kAlnum)), pass(up(kAlnum))},
@@ -224,6 +240,15 @@ inline constexpr KeyCase kKeyCases[] = {
      {kAlnumSwitch, kKanaSwitch, {kQ, 1, kPresses, 0, {none, action(3, kA, -1)}}},
      {pass(down(kShiftL)), swallow(down(kQ)), pass(up(kQ)), pass(up(kShiftL))},
      {released(kShiftL), pressed(kA), released(kA), pressed(kShiftL)}},
+
+    // The kana entry applies to presses only here, so that the kana key's
+    // release, typed without Shift, is not rewritten by column 1.
+    {"guest action after Shift+kana with Shift let go first: the Shift-wrapped restore", 1, GuestAlphanumeric,
+     GuestKatakana,
+     {kAlnumSwitch, {kKana, 1, kPresses, 0, {keys(kKana, -1, -1)}}, {kQ, 1, kPresses, 0, {action(1, kA, -1)}}},
+     {pass(down(kShiftL)), pass(down(kKana)), pass(up(kShiftL)), pass(up(kKana)), swallow(down(kQ)), pass(up(kQ))},
+     {pressed(kAlnum), released(kAlnum), pressed(kA), released(kA), pressed(kShiftL), pressed(kKana),
+      released(kKana), released(kShiftL)}},
 
     {"guest action after the user typed the kana key with Shift", 1, GuestAlphanumeric, GuestKatakana,
      {kAlnumSwitch, kKanaSwitch, {kQ, 1, kPresses, 0, {action(1, kA, -1)}}},

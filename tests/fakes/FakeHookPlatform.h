@@ -121,9 +121,16 @@ public:
         events.push_back("imm setCompositionW " + hex(context, 4) + " " + hex(unit, 4));
     }
     // A stand-in conversion: a recognisable function of both bytes.
-    std::uint16_t toWideUnit(unsigned char first, unsigned char second) override {
-        events.push_back("toWide " + hex(first, 2) + " " + hex(second, 2));
-        return static_cast<std::uint16_t>(0x3000 + (first ^ second));
+    std::uint16_t toWideUnit(const char* bytes, int length) override {
+        std::string text = "toWide";
+        unsigned mixed = 0;
+        for (int i = 0; i < length; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            text += " " + hex(byte, 2);
+            mixed ^= byte;
+        }
+        events.push_back(text);
+        return static_cast<std::uint16_t>(0x3000 + mixed);
     }
 
     std::int32_t atokGetKanjiOn(const AtokBinding&, ImeContext context) override {

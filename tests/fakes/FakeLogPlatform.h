@@ -76,7 +76,9 @@ public:
         return 0;
     }
 
-    int appendToFile(const char* path, const char* bytes, std::size_t length) override {
+    // One call is one step: the real append's check, emptying and write
+    // happen under one lock that every writer takes.
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
         calls.push_back(std::string("append ") + path);
         if (unopenable.count(path)) return EACCES;
         if (unwritable.count(path)) return kAppendWriteFailed;
@@ -85,7 +87,13 @@ public:
             const std::size_t slash = name.rfind('\\');
             if (slash != std::string::npos && !directories.count(name.substr(0, slash))) return ENOENT;
         }
+        const bool existed = files.count(path) != 0;
         File& f = files[path];
+        if (existed && keep != nullptr && !(f.modified.year == keep->year && f.modified.month == keep->month &&
+                                            (keep->day == 0 || f.modified.day == keep->day))) {
+            calls.push_back(std::string("empty ") + path);
+            f.bytes.clear();
+        }
         f.bytes.append(bytes, length);
         f.modified = clock;
         return 0;

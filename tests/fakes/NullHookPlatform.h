@@ -36,7 +36,7 @@ public:
     DirResult createDirectory(const char*) override { return DirResult::Exists; }
     int removeFile(const char*) override { return 0; }
     int renameFile(const char*, const char*) override { return 0; }
-    int appendToFile(const char*, const char*, std::size_t) override { return 0; }
+    int appendToFile(const char*, const char*, std::size_t, const LogDate*) override { return 0; }
     void consoleWrite(const char*) override { ++consoleWrites; }
     void sleepMilliseconds(unsigned) override {}
     BoxAnswer askYesNoCancel(const char*, const char*) override { return BoxAnswer::No; }
@@ -59,7 +59,9 @@ public:
     void immSetConversionStatus(ImeContext, std::uint32_t, std::uint32_t) override { ++immCalls; }
     void immSetReadingA(ImeContext, const char*, int) override { ++immCalls; }
     void immSetCompositionW(ImeContext, std::uint16_t) override { ++immCalls; }
-    std::uint16_t toWideUnit(unsigned char a, unsigned char b) override {
+    std::uint16_t toWideUnit(const char* bytes, int length) override {
+        const unsigned a = static_cast<unsigned char>(bytes[0]);
+        const unsigned b = length > 1 ? static_cast<unsigned char>(bytes[1]) : 0u;
         return static_cast<std::uint16_t>(a | b << 8);
     }
     std::int32_t atokGetKanjiOn(const AtokBinding&, ImeContext) override { return ++immCalls, kanjiOn; }

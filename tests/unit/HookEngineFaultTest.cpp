@@ -102,6 +102,46 @@ TEST(HookEngineFaults, AnyTableAnyStateAnyLParam) {
     }
 }
 
+// The hook procedure runs on the hooked program's input thread: a log file
+// it cannot open must cost no wait and no question box, for the trace lines
+// and for the guest action's line alike. GST_HOOK, in the tray program, keeps
+// the retries and the question.
+TEST(HookEngineFaults, AnUnopenableLogNeitherStallsNorAsksInTheHookProcedure) {
+    HookEngineRig rig;
+    rig.log.configure(DateRotated, "C:\\x", DayOfWeek);
+    rig.fake.unopenable.insert("C:\\x\\log#06.txt");
+    rig.fake.answers.assign(40, LogPlatform::BoxAnswer::No);
+    rig.shared.GuestMode = GuestHiragana;
+    rig.shared.pravikonFlag = 1;
+    rig.shared.traceFlag = 1;
+    rig.define({{0x10, 1, 8, 0, {cases::action(3, 0x1e, -1)}}});
+    EXPECT_TRUE(rig.key(down(0x10)));
+    EXPECT_FALSE(rig.key(up(0x10)));
+    EXPECT_TRUE(rig.fake.sleeps.empty());
+    EXPECT_TRUE(rig.fake.boxes.empty());
+    EXPECT_EQ(rig.fake.posted.size(), 2u);
+    EXPECT_EQ(rig.log.destination(), DateRotated);
+    // Each line reached the console after its one failed attempt.
+    const std::vector<std::string> lines = rig.lines();
+    const std::vector<std::string> expected = {
+        "[sccsa] code=0x0000, wParam=0x00000000, lParam=0x00100001",
+        "**** imemode = 3",
+        "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001",
+        "*KeyUp* code=------, wParam=0x00000000, lParam=0xc01e0001",
+        "[sccsa] code=0x0000, wParam=0x00000000, lParam=0xc0100001",
+        "*nextp* code=0x0000, wParam=0x00000000, lParam=0xc0100001",
+    };
+    ASSERT_EQ(lines.size(), 2 * expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[2 * i], "< Logfile open error : errno = 13 >");
+        EXPECT_EQ(lines[2 * i + 1], expected[i]);
+    }
+
+    rig.engine.install(HookEngineRig::kTarget, GuestHiragana);
+    EXPECT_GE(rig.fake.sleeps.size(), 5u);
+    EXPECT_GE(rig.fake.boxes.size(), 1u);
+}
+
 TEST(HookEngineFaults, AnAllZeroTablePassesEveryKeystroke) {
     HookEngineRig rig;
     rig.shared.GuestMode = GuestHiragana;

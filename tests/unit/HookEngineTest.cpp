@@ -325,16 +325,47 @@ TEST(HookEngine, OtherWindowInputMethodRules) {
          {{down(kAlnum), false}},
          {kDescription, kGetContext, kGetOpen, kRelease}},
 
-        {"a null input context is handed to IMM32 as it is",
+        {"no input context: the kana key passes, nothing is asked of IMM32 or released",
          [](HookEngineRig& r) {
              otherWindow(r, false, 0, 0);
              r.fake.ime.context = 0;
          },
          {},
-         {{down(kKana), true}, {down(kA), false}},
-         {kDescription, kGetContext, "imm getOpen 0x0000", "imm setOpen 0x0000 1", "imm releaseContext 0x0042 0x0000",
-          kDescription, kGetContext, "imm getOpen 0x0000", "imm getConversion 0x0000",
-          "imm releaseContext 0x0042 0x0000"}},
+         {{down(kKana), false}, {down(kA), false}},
+         {kDescription, kGetContext, kDescription, kGetContext}},
+
+        {"no input context: the trace and the monitors show a passed key, not IME ON",
+         [](HookEngineRig& r) {
+             otherWindow(r, false, 0, 1);
+             r.fake.ime.context = 0;
+             withMonitors(r);
+         },
+         {},
+         {{down(kKana), false}, {up(kKana), false}},
+         {kDescription, kGetContext, keystrokeLine("[sccsa]", down(kKana)), keystrokeText(down(kKana)),
+          imeText("MS-IME"), modeText(texts::kNoConversion), nextp(down(kKana)), kDescription, kGetContext,
+          keystrokeLine("[sccsa]", up(kKana)), keystrokeText(up(kKana)), imeText("MS-IME"),
+          modeText(texts::kNoConversion), nextp(up(kKana))}},
+
+        {"no input context with ATOK: its mode keys pass as well",
+         [](HookEngineRig& r) {
+             otherWindow(r, false, 0, 0, "ATOK30");
+             withAtok(r);
+             r.fake.ime.kanjiOn = 1;
+             r.fake.ime.context = 0;
+         },
+         {},
+         {{down(kKana), false}, {down(kAlnum), false}},
+         {kDescription, kGetContext, kDescription, kGetContext}},
+
+        {"no input context: characters of the table are not injected",
+         [](HookEngineRig& r) {
+             otherWindow(r, true, kFullHiragana, 0);
+             r.fake.ime.context = 0;
+         },
+         {{kQ, 1, 8, 0, {chars(0xa082, 0xb1ff, 0x4183, 0xb1ff)}}},
+         {{down(kQ), false}},
+         {kDescription, kGetContext}},
 
         {"Pravikon off: an other window makes no IMM32 call",
          [](HookEngineRig& r) {
@@ -385,11 +416,66 @@ TEST(HookEngine, CompositionInjection) {
          {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsh}", q),
           "imm setReadingA 0x5a5a 0x78", line("*atset* code=0x78"), kRelease}},
 
-        {"0xFF78 in a full-width mode: the two bytes together",
-         [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 0); },
+        {"0xFF78 in a full-width mode: x alone, the 0xFF is no character",
+         [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 1); },
          {{kQ, 1, 8, 0, {chars(0xff78, -1, -1, -1)}}},
          {{q, true}},
-         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0x78 0xff", kRelease}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("[sccsH]", q),
+          "imm setReadingA 0x5a5a 0x78", line("*imset* code=0x78"), kRelease}},
+
+        {"0xFF78 in a full-width mode with ATOK: only x is converted",
+         [](HookEngineRig& r) {
+             otherWindow(r, true, kFullKatakana, 1, "ATOK30");
+             withAtok(r);
+         },
+         {{kQ, 1, 8, 0, {chars(-1, -1, 0xff78, -1)}}},
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsK}", q), "toWide 0x78",
+          "imm setCompositionW 0x5a5a 0x3078", line("*atset* code=0x78,0x30"), kRelease}},
+
+        {"a double-byte character in a half-width mode: lead and trail byte in one reading",
+         [](HookEngineRig& r) { otherWindow(r, true, kHalfHiragana, 1); },
+         {{kQ, 1, 8, 0, {chars(-1, 0xa082, -1, -1)}}},  // あ
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("[sccsh]", q),
+          "imm setReadingA 0x5a5a 0x82 0xa0", line("*imset* code=0x82,0xa0"), kRelease}},
+
+        {"a double-byte character in a half-width mode with ATOK: one reading, *atset*",
+         [](HookEngineRig& r) {
+             otherWindow(r, true, kHalfHiragana, 1, "ATOK30");
+             withAtok(r);
+         },
+         {{kQ, 1, 8, 0, {chars(-1, 0xa082, -1, -1)}}},  // あ
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, keystrokeLine("{sccsh}", q),
+          "imm setReadingA 0x5a5a 0x82 0xa0", line("*atset* code=0x82,0xa0"), kRelease}},
+
+        {"a double-byte character in half-width katakana with ATOK: one reading as well",
+         [](HookEngineRig& r) {
+             otherWindow(r, true, kHalfKatakana, 0, "ATOK30");
+             withAtok(r);
+         },
+         {{kQ, 1, 8, 0, {chars(-1, -1, -1, 0x4183)}}},  // ア
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0x83 0x41", kRelease}},
+
+        {"full-width: a lead byte with 0xFF beside it is half a character: nothing set, passed",
+         [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 0); },
+         {{kQ, 1, 8, 0, {chars(0xff82, -1, -1, -1)}}},
+         {{q, false}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, kRelease}},
+
+        {"full-width: a character and a lone lead byte: the character alone",
+         [](HookEngineRig& r) { otherWindow(r, true, kFullKatakana, 0); },
+         {{kQ, 1, 8, 0, {chars(-1, -1, 0x82b1, -1)}}},
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0xb1", kRelease}},
+
+        {"half-width: a lead byte without its trail byte is skipped",
+         [](HookEngineRig& r) { otherWindow(r, true, kHalfKatakana, 0); },
+         {{kQ, 1, 8, 0, {chars(-1, -1, -1, 0x82b1)}}},  // ｱ, then a lone lead byte
+         {{q, true}},
+         {kDescription, kGetContext, kGetOpen, kGetConversion, "imm setReadingA 0x5a5a 0xb1", kRelease}},
 
         {"a -1 code for the current imemode: modifiers released and re-pressed, passed",
          [](HookEngineRig& r) { otherWindow(r, true, kFullHiragana, 0); },

@@ -318,6 +318,67 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
     }
 }
 
+// The entry point runs under the loader lock inside the hooked program: a log
+// file it cannot open costs one attempt per line, no wait and no box, and
+// each such line goes to the console. The program's own lines through the
+// exported class still retry and ask.
+TEST_F(LifecycleTest, AnUnopenableLogAtAttachAndDetachNeitherWaitsNorAsks) {
+    struct Row {
+        const char* name;
+        bool first;  // the first process (banner) or a later one
+        bool last;   // its detach is the last one (STOP banner)
+        int lines;   // lines of attach and detach together
+    };
+    const Row rows[] = {
+        {"the first process, also the last", true, true, 8 + 8},
+        {"a later process, another stays", false, false, 4 + 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shared = freshBlock();
+        Process other(*shared);
+        if (!row.first) {
+            ASSERT_TRUE(other.library.attach(kModule, kKeyProc));
+        }
+        Process p(*shared);
+        p.fake.unopenable.insert(kLogFile);
+        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        EXPECT_EQ(shared->referenceCount, row.first ? 1 : 2);
+        p.library.detach();
+        EXPECT_EQ(shared->referenceCount, row.first ? 0 : 1);
+
+        EXPECT_TRUE(p.fake.sleeps.empty());
+        EXPECT_TRUE(p.fake.boxes.empty());
+        EXPECT_EQ(p.fake.files.count(kLogFile), 0u);
+        // Each line: the open error, then the line itself.
+        const Lines console = FakeLogPlatform::messagesOf(p.fake.console);
+        ASSERT_EQ(console.size(), static_cast<std::size_t>(2 * row.lines)) << joined(console);
+        for (std::size_t i = 0; i < console.size(); i += 2)
+            EXPECT_EQ(console[i], "< Logfile open error : errno = 13 >");
+        EXPECT_EQ(console[1], row.first ? kStars : "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2");
+        EXPECT_EQ(console.back(), row.last ? "" : "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1");
+    }
+}
+
+TEST_F(LifecycleTest, AfterAQuietAttachTheProgramsLinesStillRetryAndAsk) {
+    auto shared = freshBlock();
+    Process p(*shared);
+    p.fake.unopenable.insert(kLogFile);
+    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.fake.sleeps.empty());
+    p.fake.console.clear();
+    p.fake.answers = {LogPlatform::BoxAnswer::No};
+    logPrintf(p.library, 1, "%s", "from the program");
+    EXPECT_EQ(p.fake.sleeps, std::vector<unsigned>(5, 1000u));
+    ASSERT_EQ(p.fake.boxes.size(), 1u);
+    EXPECT_NE(p.fake.boxes[0].find("> from the program"), std::string::npos);
+    EXPECT_EQ(p.library.log()->destination(), DateRotated);
+    // The file opens again: the next line reaches it.
+    p.fake.unopenable.clear();
+    logPrintf(p.library, 1, "%s", "again");
+    EXPECT_EQ(p.lines(), Lines{"again"});
+}
+
 // A process that attaches between the first one's increment and its log
 // directory text waits for the text instead of logging elsewhere.
 struct SlowFirstProcess : FakeHookPlatform {

@@ -119,6 +119,62 @@ TEST(LogWriterRetries, FiveWaitsThenTheBoxAndTheAnswerDecides) {
     }
 }
 
+// Lines of the entry point and the hook procedure (writeOnce, or writeV with
+// Attempts::Once): one attempt, no wait, no box, the line on the console, and
+// the destination stays the file for the next line.
+TEST(LogWriterOnce, AnUnopenableFileCostsOneAttemptAndTheLineGoesToTheConsole) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> unopenable;
+        Lines file;
+        std::string console;
+    };
+    const std::string line = std::string(kStamp) + "abc";
+    const Row rows[] = {
+        {"unopenable: the error and the line on the console", {kFile}, {}, kOpenError + "\n" + line + "\n"},
+        {"openable: the file as always", {}, {"abc"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeLogPlatform fake;
+        for (const std::string& u : row.unopenable) fake.unopenable.insert(u);
+        fake.answers = {Answer::Yes};
+        LogWriter writer(fake);
+        writer.configure(DateRotated, "C:\\x", DayOfWeek);
+        writer.writeOnce(1, "%s", "abc");
+        EXPECT_EQ(fake.console, row.console);
+        EXPECT_TRUE(fake.sleeps.empty());
+        EXPECT_TRUE(fake.boxes.empty());
+        EXPECT_EQ(fake.answers.size(), 1u) << "nothing was asked";
+        EXPECT_EQ(writer.destination(), DateRotated);
+        const auto file = fake.files.find(kFile);
+        EXPECT_EQ(file == fake.files.end() ? Lines{} : FakeLogPlatform::messagesOf(file->second.bytes), row.file);
+        int appends = 0;
+        for (const std::string& call : fake.calls) appends += call.rfind("append ", 0) == 0;
+        EXPECT_EQ(appends, 1);
+    }
+}
+
+TEST(LogWriterOnce, TheNextOrdinaryLineStillRetriesAndAsks) {
+    FakeLogPlatform fake;
+    fake.unopenable.insert(kFile);
+    fake.answers = {Answer::No};
+    LogWriter writer(fake);
+    writer.configure(DateRotated, "C:\\x", DayOfWeek);
+    writer.writeOnce(1, "%s", "quiet");
+    writer.writeOnce(1, "%s", "quiet again");
+    EXPECT_TRUE(fake.sleeps.empty());
+    fake.console.clear();
+    writer.write(1, "%s", "asks");
+    EXPECT_EQ(fake.sleeps, std::vector<unsigned>(5, 1000u));
+    EXPECT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.console, kFiveWaits + kOpenError + " Skip\n");
+    // Once the file opens again, a quiet line reaches it.
+    fake.unopenable.clear();
+    writer.writeOnce(1, "%s", "back");
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), Lines{"back"});
+}
+
 TEST(LogWriterRetries, AfterNoTheNextMessageStartsAFreshCountAndReachesTheFile) {
     FakeLogPlatform fake;
     fake.unopenable.insert(kFile);
@@ -269,9 +325,9 @@ public:
         if (throwOnNow) throw std::runtime_error("clock");
         FakeLogPlatform::now(out);
     }
-    int appendToFile(const char* path, const char* bytes, std::size_t length) override {
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
         if (throwOnAppend) throw std::runtime_error("append");
-        return FakeLogPlatform::appendToFile(path, bytes, length);
+        return FakeLogPlatform::appendToFile(path, bytes, length, keep);
     }
     DirResult createDirectory(const char* path) override {
         if (throwOnMkdir) throw std::bad_alloc();

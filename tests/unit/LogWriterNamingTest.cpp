@@ -229,6 +229,10 @@ TEST(LogWriterMakeDirectories, CreatesEveryDirectoryAlongThePathButNotTheFile) {
         {"a bare file name creates nothing", "c.txt", {}, {}, true, {}},
         {"a trailing separator: the last piece is the name", "C:\\a\\", {}, {}, true, {"mkdir C:"}},
         {"root-relative path keeps its root", "\\top\\f.txt", {}, {}, true, {"mkdir \\top"}},
+        // Neither a server nor a share can be created: the walk starts after them.
+        {"a network path starts after server and share", "\\\\srv\\share\\a\\log\\f.txt", {}, {}, true,
+         {"mkdir \\\\srv\\share\\a", "mkdir \\\\srv\\share\\a\\log"}},
+        {"a file at a share's root creates nothing", "\\\\srv\\share\\f.txt", {}, {}, true, {}},
         {"the first failure stops the walk", "C:\\a\\b\\c.txt", {}, {"C:\\a"}, false, {"mkdir C:", "mkdir C:\\a"}},
         {"no path", nullptr, {}, {}, false, {}},
         {"empty path", "", {}, {}, true, {}},

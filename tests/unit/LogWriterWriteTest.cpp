@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ struct DateStep {
     const char* message;
 };
 
-TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
+TEST(LogWriterDateRotation, AStaleFileIsEmptiedByTheFirstLineOfTheNewDate) {
     struct Existing {
         const char* path;
         LogStamp modified;
@@ -254,13 +255,15 @@ TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
          ""},
         {"an absent file is created without a message", DayOfWeek, {}, {}, {{day(2003, 2, 14, 6), "first"}},
          {{"C:\\x\\log#06.txt", {"first"}}}, ""},
-        {"an undeletable stale file is reported and appended to",
+        // The stale file is emptied through the append's own handle, not
+        // deleted by name: a file that refuses deletion is still renewed.
+        {"an undeletable stale file is emptied all the same, without a message",
          DayOfWeek,
          {{"C:\\x\\log#06.txt", day(2003, 2, 7, 6), "stuck"}},
          {"C:\\x\\log#06.txt"},
          {{day(2003, 2, 14, 6), "today"}},
-         {{"C:\\x\\log#06.txt", {"stuck", "today"}}},
-         "< Logfile delete error ! : errno = 13 >\n"},
+         {{"C:\\x\\log#06.txt", {"today"}}},
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -285,13 +288,76 @@ TEST(LogWriterDateRotation, AStaleFileIsDeletedByTheFirstLineOfTheNewDate) {
     }
 }
 
+// A writer of one process on a file system that another process's writer
+// shares: clock, ids and console are its own, files and directories are the
+// disk's. Before its n-th file system call it lets the other writer in.
+class SharedDiskPlatform : public FakeLogPlatform {
+public:
+    explicit SharedDiskPlatform(FakeLogPlatform& disk) : disk_(disk) {}
+    int cutInAt = -1;
+    std::function<void()> cutIn;
+    bool cutInRan = false;
+
+    bool fileModified(const char* path, LogStamp& out) override { return step(), disk_.fileModified(path, out); }
+    std::uint32_t fileSize(const char* path) override { return step(), disk_.fileSize(path); }
+    DirResult createDirectory(const char* path) override { return step(), disk_.createDirectory(path); }
+    int removeFile(const char* path) override { return step(), disk_.removeFile(path); }
+    int renameFile(const char* from, const char* to) override { return step(), disk_.renameFile(from, to); }
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
+        step();
+        disk_.clock = clock;  // the file's time is the writer's now
+        return disk_.appendToFile(path, bytes, length, keep);
+    }
+
+private:
+    void step() {
+        if (calls_++ != cutInAt || !cutIn) return;
+        cutInRan = true;
+        cutIn();
+    }
+    FakeLogPlatform& disk_;
+    int calls_ = 0;
+};
+
+// The first lines of a new day from two processes: both find last week's
+// file. Whichever moment of one writer's line the other's whole line falls
+// into, both lines are kept and the old one is gone.
+TEST(LogWriterDateRotation, TwoProcessesStartingANewDayLoseNoLine) {
+    const char* file = "C:\\x\\log#06.txt";
+    int cut = 0;
+    for (;; ++cut) {
+        FakeLogPlatform disk;
+        disk.files[file].bytes = "2003-02-07 12:00:00.000 0001-0001> last week\r\n";
+        disk.files[file].modified = day(2003, 2, 7, 6);
+        SharedDiskPlatform first(disk), second(disk);
+        first.clock = second.clock = day(2003, 2, 14, 6);
+        second.clock.processId = 0x2B8;
+        LogWriter a(first), b(second);
+        a.configure(DateRotated, kDir, DayOfWeek);
+        b.configure(DateRotated, kDir, DayOfWeek);
+        first.cutInAt = cut;
+        first.cutIn = [&] { b.write(1, "%s", "B today"); };
+
+        a.write(1, "%s", "A today");
+        if (!first.cutInRan) break;  // every moment of A's line was tried
+        SCOPED_TRACE("B's line before A's file system call " + std::to_string(cut));
+        a.write(1, "%s", "A again");
+        b.write(1, "%s", "B again");
+        Lines lines = FakeLogPlatform::messagesOf(disk.files[file].bytes);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (Lines{"A again", "A today", "B again", "B today"}));
+        EXPECT_EQ(first.console + second.console, "");
+    }
+    EXPECT_GE(cut, 3) << "directories and the append were cut into";
+}
+
 TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     using Calls = std::vector<std::string>;
     FakeLogPlatform fake;
     fake.requireDirectories = true;
     LogWriter writer(fake);
     writer.configure(DateRotated, "C:\\app", DayOfWeek);
-    const Calls firstOfTheDay{"mkdir C:", "mkdir C:\\app", "remove C:\\app\\log#06.txt", "append C:\\app\\log#06.txt"};
+    const Calls firstOfTheDay{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"};
     writer.write(1, "%s", "one");
     EXPECT_EQ(fake.calls, firstOfTheDay);
 
@@ -300,11 +366,12 @@ TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     writer.write(1, "%s", "two");
     EXPECT_EQ(fake.calls, Calls{"append C:\\app\\log#06.txt"}) << "same file, same date";
 
-    // The same weekday a week later: the file is checked and replaced.
+    // The same weekday a week later: the file is checked and emptied by the append.
     fake.calls.clear();
     fake.clock.day = 21;
     writer.write(1, "%s", "next week");
-    EXPECT_EQ(fake.calls, firstOfTheDay);
+    EXPECT_EQ(fake.calls, (Calls{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt",
+                                 "empty C:\\app\\log#06.txt"}));
     EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["C:\\app\\log#06.txt"].bytes), Lines{"next week"});
 
     // A directory removed between lines is made again, without a message.
@@ -327,6 +394,25 @@ TEST(LogWriterDateRotation, DirectoriesAndTheStaleCheckRunOncePerFileAndDate) {
     fake.calls.clear();
     writer.write(1, "%s", "after the skip");
     EXPECT_EQ(fake.calls, (Calls{"mkdir C:", "mkdir C:\\app", "append C:\\app\\log#06.txt"}));
+}
+
+// A program started from a network share logs beside it: neither the server
+// nor the share can be created, and the walk does not try.
+TEST(LogWriterDateRotation, ALogOnANetworkShareIsMadeAndWrittenWithoutRetries) {
+    using Calls = std::vector<std::string>;
+    FakeLogPlatform fake;
+    fake.requireDirectories = true;
+    fake.uncreatableDirectories = {"\\\\srv", "\\\\srv\\share"};
+    fake.directories = {"\\\\srv\\share"};
+    LogWriter writer(fake);
+    writer.configure(DateRotated, "\\\\srv\\share\\dir\\log", DayOfWeek);
+    writer.write(1, "%s", "one");
+    EXPECT_EQ(fake.calls, (Calls{"mkdir \\\\srv\\share\\dir", "mkdir \\\\srv\\share\\dir\\log",
+                                 "append \\\\srv\\share\\dir\\log\\log#06.txt"}));
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files["\\\\srv\\share\\dir\\log\\log#06.txt"].bytes),
+              Lines{"one"});
+    EXPECT_EQ(fake.console, "");
+    EXPECT_TRUE(fake.sleeps.empty());
 }
 
 TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeEndsInTheRetries) {

@@ -35,6 +35,10 @@ constexpr UINT kFixtureBusyMessage = WM_APP + 1;
 // process can do that.
 constexpr UINT kFixtureSetImeMessage = WM_APP + 2;
 constexpr LRESULT kImeOpenBit = static_cast<LRESULT>(0x80000000u);
+// Sent to the fixture: takes the input context away from its window
+// (wParam 0) or gives it back (1). The result is 1 when the window then has
+// a context, 0 when not.
+constexpr UINT kFixtureSetContextMessage = WM_APP + 3;
 
 struct KeyRecord {
     std::uint32_t message;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
@@ -380,6 +384,15 @@ inline bool setFixtureInputMethod(HWND fixture, bool open, LONG conversion = -1)
     const bool isOpen = (result & static_cast<DWORD_PTR>(kImeOpenBit)) != 0;
     const DWORD_PTR mode = result & ~static_cast<DWORD_PTR>(kImeOpenBit);
     return isOpen == open && (conversion < 0 || mode == static_cast<DWORD_PTR>(conversion));
+}
+
+// Takes the fixture window's input context away or gives it back; true
+// when the window then has a context exactly when asked for.
+inline bool setFixtureContext(HWND fixture, bool present) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(fixture, kFixtureSetContextMessage, present ? 1 : 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        return false;
+    return (result == 1) == present;
 }
 
 inline std::string windowText(HWND window) {

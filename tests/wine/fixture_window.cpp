@@ -23,6 +23,9 @@
 namespace {
 
 harness::FixtureBlock* block = nullptr;
+// The window's own context while it is taken away.
+HIMC savedContext = nullptr;
+bool contextTaken = false;
 
 struct InputMethodState {
     bool open;
@@ -79,6 +82,18 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         ImmReleaseContext(window, context);
         const InputMethodState ime = inputMethodState(window);
         return (ime.open ? harness::kImeOpenBit : 0) | static_cast<LRESULT>(ime.conversion & 0x7FFFFFFF);
+    }
+    case harness::kFixtureSetContextMessage: {
+        if (wParam == 0 && !contextTaken) {
+            savedContext = ImmAssociateContext(window, nullptr);
+            contextTaken = true;
+        } else if (wParam != 0 && contextTaken) {
+            ImmAssociateContext(window, savedContext);
+            contextTaken = false;
+        }
+        HIMC context = ImmGetContext(window);
+        if (context) ImmReleaseContext(window, context);
+        return context ? 1 : 0;
     }
     case WM_TIMER:
         DestroyWindow(window);

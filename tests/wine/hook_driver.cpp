@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "KeyCases.h"
 #include "Vorbix.h"
@@ -427,6 +428,130 @@ TEST_F(HookedFixture, PravikonCharactersGoToTheInputContext) {
     }
 }
 
+// Single-byte characters are stored with 0xFF beside them, and a half-width
+// column may hold a double-byte character: neither 0xFF nor half of a
+// character reaches the input context. hook_processes finds the fixture's
+// "*imset*" lines with the one byte of x and with both bytes of い.
+TEST_F(HookedFixture, PravikonCharactersCarryNoStrayBytes) {
+    using namespace vorbix::cases;
+    const KeyCase table{"Q types x full-width, い half-width", 0, 0, 0,
+                        {{kQ, 1, kPresses, 0, {chars(0xFF78, 0xA282, -1, -1)}}}, {}, {}};
+    setTable(table);
+    struct Row {
+        const char* name;
+        LONG conversion;
+        std::vector<std::uint8_t> reading;
+    };
+    const Row rows[] = {
+        {"full-width hiragana: x without the 0xFF", IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE, {0x78}},
+        {"half-width hiragana: い whole", IME_CMODE_NATIVE, {0x82, 0xa2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, row.conversion));
+        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kQ), up(kQ)}, [&] { library.Pravikon(true); });
+        ASSERT_TRUE(run.complete) << harness::describe(run.received);
+        ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
+        const harness::KeyRecord& release = run.received[0];
+        EXPECT_EQ(release.lParam, up(kQ));
+        if (runningUnderWine()) {
+            // Wine keeps no reading string (see above): the trace lines show the bytes.
+            EXPECT_EQ(release.readingLength, 0u);
+        } else {
+            ASSERT_EQ(release.readingLength, row.reading.size());
+            for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
+        }
+    }
+}
+
+// A window without an input context: there is no input method to open, so
+// in Pravikon mode the kana key reaches the window like any other key, and
+// hook_processes finds no "*imset* IME ON" between the marks.
+TEST_F(HookedFixture, PravikonWithoutAnInputContextPassesTheKanaKey) {
+    using namespace vorbix::cases;
+    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+    setTable(table);
+    ASSERT_TRUE(harness::setFixtureContext(fixture.window(), false)) << "the fixture kept its input context";
+    library.LogPrintf(1, "hook_driver: %s", "no context");
+    const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
+                                    [&] { library.Pravikon(true); });
+    library.LogPrintf(1, "hook_driver: %s", "no context end");
+    EXPECT_TRUE(harness::setFixtureContext(fixture.window(), true));
+    ASSERT_TRUE(run.complete) << harness::describe(run.received);
+    const std::uint32_t expected[] = {down(kKana), up(kKana), down(kA), up(kA)};
+    ASSERT_EQ(run.received.size(), std::size(expected)) << harness::describe(run.received);
+    for (std::size_t i = 0; i < run.received.size(); ++i) {
+        EXPECT_NE(run.received[i].wParam, 0u) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].lParam, expected[i]) << harness::describe(run.received);
+        EXPECT_EQ(run.received[i].imeOpen, 0u) << harness::describe(run.received);
+    }
+    EXPECT_EQ(run.mode, vorbix::OtherWindow);
+}
+
+// Holds a file open without sharing, so that no other process can open it.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const std::string& path) {
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+    ~ExclusiveHold() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The hooked program's input thread never waits for the log: with trace on
+// and the log file held by another process, every trace line of the fixture
+// fails its one attempt and goes to the fixture's console, and the keys
+// arrive within the usual wait, without a "Logging Error" box.
+// hook_processes finds no fixture line between the marks.
+TEST_F(HookedFixture, AnUnopenableLogDoesNotStallTheHookedProgram) {
+    using namespace vorbix::cases;
+    const KeyCase table{"Q press rewritten to A", 0, 0, 0, {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    setTable(table);
+    library.KeyTrace(true);
+    library.LogPrintf(1, "hook_driver: %s", "log held");
+    const std::string logFile = library.GetLogName();
+    ASSERT_FALSE(logFile.empty());
+    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+    const std::uint32_t before = fixture.count();
+    bool complete = false;
+    bool boxShown = false;
+    {
+        ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
+        {
+            // Released before the unhook, whose lines are this program's own.
+            ExclusiveHold hold(logFile);
+            ASSERT_TRUE(hold.held());
+            typeKeystrokes({down(kQ), up(kQ), down(kB), up(kB)});
+            EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
+            EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
+            complete = harness::waitUntil(
+                [&] {
+                    const auto got = fixture.since(before);
+                    return !got.empty() && got.back().lParam == kSentinelUp;
+                },
+                kKeysTimeoutMs);
+            boxShown = FindWindowA("#32770", "Logging Error") != nullptr;
+        }
+        hook.unhook();
+    }
+    library.LogPrintf(1, "hook_driver: %s", "log released");
+    EXPECT_TRUE(complete) << "the hooked program stalled:\n" << harness::describe(fixture.since(before));
+    EXPECT_FALSE(boxShown);
+    auto got = fixture.since(before);
+    ASSERT_GE(got.size(), 2u);
+    got.resize(got.size() - 2);
+    expectReceived(got, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}, {'B', down(kB)},
+                         {'B', up(kB)}});
+}
+
 // GST_HOOK forgets the modifiers of the previous hook: left Shift went down
 // while the fixture was hooked and is still down at the next GST_HOOK, but
 // the new hook takes the unmodified column and releases no Shift around it.
@@ -510,7 +635,61 @@ TEST(LaterProgram, FindsTheStateTheEndedProgramLeft) {
         {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
+// The library's entry point in the hooked program, with the log file held
+// by another process: the fixture attaches on its first hooked keystroke,
+// each of its attach lines fails once and goes to its console, and the keys
+// still arrive within the usual wait, without a "Logging Error" box; the
+// count says two processes. This program's own writer is silenced (level 0)
+// meanwhile, since its lines keep the retries and the question.
+// hook_processes finds no attach block of the fixture in the file, and its
+// detach block at the end.
+TEST(QuietAttach, AHeldLogDoesNotStallTheAttachInTheHookedProgram) {
+    using namespace vorbix::cases;
+    CVorbix library;
+    const KeyCase table{"Q press rewritten to A", 0, 0, 0, {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    vorbix::ScanMap map;
+    vorbix::cases::fillScanMap(table, map);
+    library.SetScanMap(reinterpret_cast<const int*>(&map));
+    library.KeyTrace(false);
+    library.Pravikon(false);
+    const std::string logFile = library.GetLogName();
+    ASSERT_FALSE(logFile.empty());
+    ASSERT_EQ(library.GetReferenceCount(), 1) << "the fixture attached before";
+    library.LogOutputLevel(0);
+    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+    const std::uint32_t before = fixture.count();
+    bool complete = false;
+    bool boxShown = false;
+    int count = 0;
+    {
+        ExclusiveHold hold(logFile);
+        ASSERT_TRUE(hold.held());
+        ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
+        typeKeystrokes({down(kQ), up(kQ)});
+        EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
+        EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
+        complete = harness::waitUntil(
+            [&] {
+                const auto got = fixture.since(before);
+                return !got.empty() && got.back().lParam == kSentinelUp;
+            },
+            kKeysTimeoutMs);
+        boxShown = FindWindowA("#32770", "Logging Error") != nullptr;
+        count = library.GetReferenceCount();
+        hook.unhook();
+    }
+    library.LogOutputLevel(1);
+    EXPECT_TRUE(complete) << "the hooked program stalled:\n" << harness::describe(fixture.since(before));
+    EXPECT_FALSE(boxShown);
+    EXPECT_EQ(count, 2);
+    auto got = fixture.since(before);
+    ASSERT_GE(got.size(), 2u);
+    got.resize(got.size() - 2);
+    expectReceived(got, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
+}
+
 bool keepFixture = false;
+bool holdLogAtClose = false;
 
 bool parseArguments(int argc, char** argv) {
     const char* option = "--fixture-pid=";
@@ -519,6 +698,8 @@ bool parseArguments(int argc, char** argv) {
             fixtureProcessId = static_cast<DWORD>(std::strtoul(argv[i] + std::strlen(option), nullptr, 10));
         else if (std::strcmp(argv[i], "--keep-fixture") == 0)
             keepFixture = true;
+        else if (std::strcmp(argv[i], "--hold-log-at-close") == 0)
+            holdLogAtClose = true;
     }
     return fixtureProcessId != 0;
 }
@@ -545,11 +726,32 @@ int main(int argc, char** argv) {
     }
 
     // The fixture ends first, so its detach lines come before ours and the
-    // STOP lines of our detach end the log.
-    PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
-    if (!harness::waitForHandle(fixtureProcess, kStartTimeoutMs)) {
-        std::fprintf(stderr, "hook_driver: the fixture did not end\n");
-        result = 4;
+    // STOP lines of our detach end the log. With --hold-log-at-close the log
+    // file is held without sharing while the fixture detaches (this
+    // program's own writer silenced meanwhile): the detach must neither wait
+    // nor ask, and the count must still go down.
+    {
+        CVorbix library;
+        std::unique_ptr<ExclusiveHold> hold;
+        if (holdLogAtClose) {
+            library.LogOutputLevel(0);
+            hold.reset(new ExclusiveHold(library.GetLogName()));
+            if (!hold->held()) result = 6;
+        }
+        PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+        if (!harness::waitForHandle(fixtureProcess, holdLogAtClose ? kKeysTimeoutMs : kStartTimeoutMs)) {
+            std::fprintf(stderr, "hook_driver: the fixture did not end\n");
+            result = 4;
+        }
+        hold.reset();
+        if (holdLogAtClose) {
+            if (library.GetReferenceCount() != 1) {
+                std::fprintf(stderr, "hook_driver: the count is %d after the fixture's detach\n",
+                             library.GetReferenceCount());
+                result = 5;
+            }
+            library.LogOutputLevel(1);
+        }
     }
     CloseHandle(fixtureProcess);
     fixture.close();

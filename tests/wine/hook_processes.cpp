@@ -39,6 +39,7 @@ struct RunResult {
 // fixture; the others leave it running (--keep-fixture).
 struct DriverStep {
     std::string filter;
+    std::string options = "";
 };
 
 // One whole run: the fixture, then the drivers one after another, then the log.
@@ -70,6 +71,7 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
         harness::ChildProcess driver;
         std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + steps[i].filter;
         if (i + 1 < steps.size()) arguments += " --keep-fixture";
+        if (!steps[i].options.empty()) arguments += " " + steps[i].options;
         ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
         ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
         result.drivers.push_back({driver.id(), driver.exitCode()});
@@ -287,6 +289,47 @@ TEST_F(WholeRun, HookedProcessTracesByTheDriversTableAndFlags) {
               1);
 }
 
+// Characters without stray bytes: x alone in a full-width mode (no 0xFF
+// after it), い with both of its bytes in a half-width mode.
+TEST_F(WholeRun, HookedProcessSetsWholeCharactersOnly) {
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x78", fixture()), 1);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x82,0xa2", fixture()), 1);
+    EXPECT_EQ(countPrefixed(log(), "*imset* code=0x78,"), 0);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0x82", fixture()), 0);
+    EXPECT_EQ(countMessages(log(), "*imset* code=0xa2", fixture()), 0);
+}
+
+// Without an input context the kana key was traced and passed on; nothing
+// claimed to open an input method.
+TEST_F(WholeRun, WithoutAnInputContextNoInputMethodIsOpened) {
+    const auto stretch = between("hook_driver: no context", "hook_driver: no context end");
+    int kanaPassed = 0;
+    for (const auto& line : stretch) {
+        if (line.processId != fixture()) continue;
+        EXPECT_EQ(line.message.rfind("*imset*", 0), std::string::npos) << line.raw;
+        const std::string tail = "lParam=0x00700001";
+        if (line.message.rfind("*nextp* code=0x0000, ", 0) == 0 && line.message.size() > tail.size() &&
+            line.message.compare(line.message.size() - tail.size(), tail.size(), tail) == 0)
+            ++kanaPassed;
+    }
+    EXPECT_EQ(kanaPassed, 1);
+}
+
+// While another process held the log file, the hooked fixture's trace lines
+// went to its console, not into the file, and nothing waited for the file.
+TEST_F(WholeRun, AnUnopenableLogCostTheHookedProcessOnlyItsLines) {
+    const auto stretch = between("hook_driver: log held", "hook_driver: log released");
+    ASSERT_FALSE(stretch.empty());
+    for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
+    // After the release the fixture's lines reach the file again.
+    const int released = findMessage(log(), "hook_driver: log released", driver());
+    ASSERT_GE(released, 0);
+    int later = 0;
+    for (std::size_t i = static_cast<std::size_t>(released); i < log().size(); ++i)
+        later += log()[i].processId == fixture();
+    EXPECT_GT(later, 0);
+}
+
 // The end: the fixture detached first, the driver last, then STOP, the
 // banner and three empty messages.
 TEST_F(WholeRun, EndsWithTheStopBannerOfTheLastProcess) {
@@ -335,6 +378,23 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
               runs);
     EXPECT_EQ(countMessages(result.log, "*nextp* code=0x0000, wParam=0x0000007b, lParam=0xc0580001", result.fixtureId),
               runs);
+}
+
+// The fixture attached, and later detached, while the log file was held: its
+// lines went to its console, not into the file, nothing waited (the driver
+// gives the fixture's end only the usual key wait), and the count went up
+// and down with it (the driver checks 2 while hooked, 1 after the detach,
+// and its own detach shows 0).
+TEST_F(Processes, AttachAndDetachWithAHeldLogWriteNothingAndCountTheProcess) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*", "--hold-log-at-close"}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests or its close failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    const auto& log = result.log;
+    SCOPED_TRACE(tail(log, 30));
+    for (const auto& line : log) EXPECT_NE(line.processId, result.fixtureId) << line.raw;
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
 }
 
 // The library outlives the program that loaded it first while a hooked

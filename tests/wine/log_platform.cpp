@@ -186,7 +186,7 @@ TEST_F(LogPlatformTest, SizesStampsAndErrorNumbersOfRealFiles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(platform_.appendToFile(row.path.c_str(), "x\r\n", 3), row.error);
+        EXPECT_EQ(platform_.appendToFile(row.path.c_str(), "x\r\n", 3, nullptr), row.error);
     }
     EXPECT_EQ(platform_.removeFile((dir_ + "\\none.txt").c_str()), ENOENT);
     EXPECT_EQ(platform_.renameFile((dir_ + "\\none.txt").c_str(), (dir_ + "\\other.txt").c_str()), ENOENT);
@@ -201,8 +201,42 @@ TEST_F(LogPlatformTest, SizesStampsAndErrorNumbersOfRealFiles) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(platform_.fileSize(file.c_str()), 0xFFFFFFFFu);
-    EXPECT_EQ(platform_.appendToFile(file.c_str(), "x\r\n", 3), EACCES);
+    EXPECT_EQ(platform_.appendToFile(file.c_str(), "x\r\n", 3, nullptr), EACCES);
     CloseHandle(held);
+}
+
+// The stale check of the append reads the date from the opened file: a file
+// last modified on another date is emptied before the bytes are written; one
+// of the kept date, or any file when no date is given, is appended to.
+TEST_F(LogPlatformTest, AppendEmptiesAFileOfAnotherDateOnItsOwnHandle) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    const vorbix::LogDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const vorbix::LogDate thisMonth{today.year, today.month, 0};
+    struct Row {
+        const char* name;
+        int daysAgo;
+        const vorbix::LogDate* keep;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"a week old, kept for today: emptied", 7, &today, "new\r\n"},
+        {"a year old, kept for this month: emptied", 366, &thisMonth, "new\r\n"},
+        {"modified today, kept for today: appended to", 0, &today, "old\r\nnew\r\n"},
+        {"a week old, no date: appended to", 7, nullptr, "old\r\nnew\r\n"},
+    };
+    const std::string file = dir_ + "\\day.txt";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(file, "old\r\n");
+        setModifiedDaysAgo(file, row.daysAgo);
+        EXPECT_EQ(platform_.appendToFile(file.c_str(), "new\r\n", 5, row.keep), 0);
+        EXPECT_EQ(harness::readWholeFile(file), row.after);
+    }
+    // An absent file is created, whatever the date.
+    const std::string absent = dir_ + "\\absent.txt";
+    EXPECT_EQ(platform_.appendToFile(absent.c_str(), "new\r\n", 5, &today), 0);
+    EXPECT_EQ(harness::readWholeFile(absent), "new\r\n");
 }
 
 TEST(Win32LogPlatformErrors, Win32ErrorsBecomeTheRunTimesErrorNumbers) {

@@ -273,6 +273,62 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     EXPECT_GE(switches, 20) << "the two processes did not write at the same time";
 }
 
+// Two processes that write the day's first lines together both find last
+// week's file; one empties it, and neither loses a line to the other's
+// start of the day. The moment both start is short: many rounds make it
+// likely that they meet there (deleting the stale file by name lost lines
+// within twenty rounds here).
+TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
+    constexpr int kLines = 20;
+    const std::string count = std::to_string(kLines);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDirectory dir;
+        const std::string file = dir.logFile();
+        ASSERT_TRUE(harness::writeWholeFile(file, "2000-01-01 00:00:00.000 0001-0001> last week\r\n"));
+        {
+            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+            FILETIME now;
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER when{};
+            when.LowPart = now.dwLowDateTime;
+            when.HighPart = now.dwHighDateTime;
+            when.QuadPart -= 7ull * 24 * 3600 * 10000000ull;  // a week ago: the same weekday
+            FILETIME weekAgo{when.LowPart, when.HighPart};
+            ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &weekAgo));
+            CloseHandle(handle);
+        }
+        const std::string startEvent =
+            "VorbixLogStaleStart." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(round);
+        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, startEvent.c_str());
+        ASSERT_NE(go, nullptr);
+        Child a("--append \"" + dir.path() + "\" A " + count + " " + startEvent, dir.path() + "\\a.out");
+        Child b("--append \"" + dir.path() + "\" B " + count + " " + startEvent, dir.path() + "\\b.out");
+        ASSERT_TRUE(a.started());
+        ASSERT_TRUE(b.started());
+        Sleep(300);  // both reach their wait (a late one finds the event already set)
+        SetEvent(go);
+        EXPECT_EQ(a.wait(60000), 0);
+        EXPECT_EQ(b.wait(60000), 0);
+        EXPECT_EQ(a.output(), "");
+        EXPECT_EQ(b.output(), "");
+        CloseHandle(go);
+
+        const Lines messages = messagesOfFile(harness::readWholeFile(file));
+        std::map<std::string, int> seen;
+        for (const std::string& message : messages) {
+            EXPECT_NE(message, "last week");
+            ++seen[message];
+        }
+        for (char letter : {'A', 'B'})
+            for (int i = 0; i < kLines; ++i)
+                EXPECT_EQ(seen[appendedMessage(letter, i)], 1) << letter << " " << i;
+        EXPECT_EQ(messages.size(), static_cast<std::size_t>(2 * kLines));
+    }
+}
+
 struct BoxRun {
     std::string beforeAnswer;  // the child's output while the box is open
     std::string boxText;
