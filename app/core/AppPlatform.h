@@ -65,7 +65,8 @@ public:
     virtual std::int32_t unhook() = 0;                             // GST_UNHOOK: the GuestMode at that moment
     virtual void keyTrace(bool on) = 0;                            // CVorbix::KeyTrace
     virtual void pravikon(bool on) = 0;                            // CVorbix::Pravikon
-    virtual void setScanMap(const ScanMap& table) = 0;             // CVorbix::SetScanMap, copied whole
+    // CVorbix::SetScanMap with the table's 15360 integers; the library copies them.
+    virtual void setScanMap(const ScanMap& table) = 0;
     // CVorbix::LogPrintf(1, "%s", text): the program formats its lines itself,
     // into buffers of its own, so nothing a user typed is read as a format.
     virtual void logLine(const char* text) = 0;

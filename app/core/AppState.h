@@ -34,6 +34,7 @@ struct TargetWindowTable {
     WindowHandle hookedWindow = 0;
 };
 
+// About 62 KB with the key table: one static instance, not on a stack.
 struct AppState {
     // The program file's directory without a trailing backslash (set once by
     // the entry, before any other thread exists).

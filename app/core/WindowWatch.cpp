@@ -72,6 +72,7 @@ void WindowWatch::release() {
 }
 
 void WindowWatch::examine(WindowHandle window) {
+    text_[0] = 0;  // a text the system did not give is empty
     windows_.windowText(window, text_, kTextBytes);
     text_[kTextBytes - 1] = 0;
 

@@ -33,13 +33,13 @@ public:
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
 
-    // Step 1: false when the quit was requested before the thread started;
+    // At the thread's start: false when the quit was requested before it;
     // the thread then goes straight to stop().
     bool start() const;
     // One pass after the sleep (reload, then the foreground window). true
     // while no quit has been requested: sleep and pass again.
     bool pass();
-    // The last step: releases a hook that is still installed, logs the end.
+    // At the thread's end: releases a hook that is still installed, logs the end.
     void stop();
 
     bool hooked() const { return hooked_; }

@@ -327,7 +327,7 @@ bool HookEngine::guestAction(const ScanMapColumn& column) {
     const std::int32_t mode = column.pravikonGuest[0];
     const std::int32_t keys[2] = {column.pravikonGuest[1], column.pravikonGuest[2]};
     process_.imemode = mode;
-    keyLog("**** imemode = %d", static_cast<int>(mode));
+    log("**** imemode = %d", static_cast<int>(mode));
     if (mode == 0) return true;
 
     const std::int32_t old = shared_.GuestMode;
@@ -436,18 +436,7 @@ void HookEngine::log(const char* format, ...) {
     if (writer == nullptr) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args);
-    va_end(args);
-}
-
-void HookEngine::keyLog(const char* format, ...) {
-    LogWriter* writer = process_.log;
-    if (writer == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    // On the hooked program's input thread: a log file that cannot be
-    // opened must not cost waits or a question box for every keystroke.
-    writer->writeV(1, format, args, LogWriter::Attempts::Once);
+    writer->writeV(1, format, args, attempts_);
     va_end(args);
 }
 
@@ -456,7 +445,7 @@ void HookEngine::trace(const char* format, ...) {
     if (writer == nullptr || !isOn(shared_.traceFlag)) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args, LogWriter::Attempts::Once);
+    writer->writeV(1, format, args, attempts_);
     va_end(args);
 }
 

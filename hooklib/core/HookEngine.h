@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "LogWriter.h"
 #include "Platform.h"
 #include "SharedHookState.h"
 
@@ -63,16 +64,18 @@ private:
     void pressKey(std::int32_t keyCode);
     void releaseKey(std::int32_t keyCode);
     void postKey(std::uint32_t message, std::uint32_t lParam);
-    // GST_HOOK and GST_UNHOOK, in the tray program: the writer's retries and question.
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Lines of the hook procedure: one attempt at the file, then the console.
-    void keyLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // keyLog, only while the trace flag is on.
+    // log, only while the trace flag is on.
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     SharedHookState& shared_;
     HookProcessState& process_;
     HookPlatform& platform_;
+    // The hook procedure runs on the hooked program's input thread: a log
+    // file it cannot open must not cost a wait or a question box for every
+    // keystroke, so its lines make one attempt. GST_HOOK and GST_UNHOOK run
+    // in the tray program and keep the writer's retries and question.
+    LogWriter::Attempts attempts_ = LogWriter::Attempts::Once;
 };
 
 }  // namespace vorbix

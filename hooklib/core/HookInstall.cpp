@@ -7,9 +7,26 @@ namespace vorbix {
 namespace {
 constexpr int kKanaKey = 0x70;       // the katakana/hiragana key
 constexpr int kHiraganaColumn = 1;   // its unmodified column switches the guest to hiragana
+
+// For the length of one call of the tray program's: log lines keep the
+// writer's retries and question.
+class ProgramLines {
+public:
+    explicit ProgramLines(LogWriter::Attempts& attempts) : attempts_(attempts), saved_(attempts) {
+        attempts_ = LogWriter::Attempts::RetryAndAsk;
+    }
+    ProgramLines(const ProgramLines&) = delete;
+    ProgramLines& operator=(const ProgramLines&) = delete;
+    ~ProgramLines() { attempts_ = saved_; }
+
+private:
+    LogWriter::Attempts& attempts_;
+    LogWriter::Attempts saved_;
+};
 }  // namespace
 
 void HookEngine::install(WindowHandle window, std::int32_t mode) {
+    const ProgramLines programLines(attempts_);
     shared_.targetWindow = window;
     shared_.GuestMode = mode;
     std::uint32_t processId = 0;
@@ -51,6 +68,7 @@ void HookEngine::install(WindowHandle window, std::int32_t mode) {
 }
 
 std::int32_t HookEngine::uninstall() {
+    const ProgramLines programLines(attempts_);
     if (platform_.unhookKeyboard(shared_.hookHandle)) {
         log("%s", "[VorbixDll]: KEY UNHOOK SUCCEED");
     } else {

@@ -48,7 +48,7 @@ struct WatchCase {
     const char* reloadedIni;  // the file when a reload runs; nullptr: unchanged
     std::uint8_t quitBeforeStart;
     WatchPass passes[kMaxWatchPasses];
-    const char* stopCalls[kMaxWatchCalls];  // the stop step's calls
+    const char* stopCalls[kMaxWatchCalls];  // the calls of stop() at the thread's end
     std::int32_t savedModes[3];             // savedMode of targets 1 to 3 at the end
 };
 
@@ -274,7 +274,7 @@ constexpr WatchCase kWatchCases[] = {
      {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"a quit while hooked ends the pass; the stop step releases the window",
+    {"a quit while hooked ends the pass; stop() releases the window",
      kIni, nullptr, 0,
      {{kTarget1, WatchEvent::None, -1, 145,
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
@@ -283,7 +283,7 @@ constexpr WatchCase kWatchCases[] = {
      {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 1", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {1, 2, 2}},
 
-    {"a quit in the pass that finds a target still hooks it, and the stop step releases it",
+    {"a quit in the pass that finds a target still hooks it, and stop() releases it",
      kIni, nullptr, 0,
      {{kTarget1, WatchEvent::Quit, -1, 145,
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",

@@ -140,6 +140,18 @@ TEST(HookEngineFaults, AnUnopenableLogNeitherStallsNorAsksInTheHookProcedure) {
     rig.engine.install(HookEngineRig::kTarget, GuestHiragana);
     EXPECT_GE(rig.fake.sleeps.size(), 5u);
     EXPECT_GE(rig.fake.boxes.size(), 1u);
+    rig.fake.sleeps.clear();
+    rig.fake.boxes.clear();
+    rig.engine.uninstall();
+    EXPECT_GE(rig.fake.sleeps.size(), 5u);
+    EXPECT_GE(rig.fake.boxes.size(), 1u);
+
+    // The keystrokes after them are quiet again.
+    rig.fake.sleeps.clear();
+    rig.fake.boxes.clear();
+    EXPECT_FALSE(rig.key(down(0x1e)));
+    EXPECT_TRUE(rig.fake.sleeps.empty());
+    EXPECT_TRUE(rig.fake.boxes.empty());
 }
 
 TEST(HookEngineFaults, AnAllZeroTablePassesEveryKeystroke) {

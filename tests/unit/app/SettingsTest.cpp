@@ -251,6 +251,25 @@ TEST(LoadSettings, AFileSavedAsUtf8IsNamedInOneLogLine) {
     }
 }
 
+// Long lines and bytes of every value: values are cut, nothing else breaks,
+// and what is not a setting leaves its default.
+TEST(LoadSettings, LongLinesAndBytesOfAnyValue) {
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise += static_cast<char>(1 + (i * 37) % 255);  // every byte but NUL
+    WatchRig rig(nullptr);
+    rig.profile.files[kTestIniPath] = noise + "\r\n[Settings]\r\nVirtualPC_WindowCaption1=" + std::string(10000, 'c') +
+                                      "\r\nKeyDefineList=" + std::string(5000, 'o') + "\r\n[ScanCode]\r\n0x070=80," +
+                                      std::string(8000, '1') + "\r\n0x071=" + noise.substr(0, 300) + "\r\n";
+    loadCalls(rig);
+    EXPECT_EQ(std::string(rig.state->targets.caption[0]), std::string(255, 'c'));
+    EXPECT_EQ(rig.state->KeyDefineList, 0);
+    const ScanMapEntry& e = rig.state->keyTable.entries[0x70];
+    EXPECT_EQ(e.defined, 1);
+    EXPECT_EQ(e.columns[0].guestKeys[0], 0x111);
+    EXPECT_EQ(e.columns[4].pravikonChars[3], 0x3131);  // "11" at positions 140 and 141
+    EXPECT_EQ(rig.state->keyTable.entries[0x71].defined, 1);
+}
+
 TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
     struct Case {
         const char* name;

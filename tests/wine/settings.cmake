@@ -1,0 +1,5 @@
+# The tray program's settings loader over the system's own initialization-
+# file reader: the key-line table, the sample file, a UTF-8 file, a failed write.
+configure_file(${CMAKE_SOURCE_DIR}/resources/Vorbix.ini ${CMAKE_BINARY_DIR}/bin/sample-settings/Vorbix.ini COPYONLY)
+vorbix_wine_test(settings_reader SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/settings_reader.cpp
+  LIBS app_core GTest::gtest_main TIMEOUT 60)

@@ -1,0 +1,151 @@
+// The settings loader against the system's reader (GetPrivateProfileStringA
+// and WritePrivateProfileStringA on real files): what the native tests show
+// with the fake reader holds for the real one. The adapter below is the
+// test's own, three calls wide.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "KeyLine.h"
+#include "KeyLineCases.h"
+#include "Settings.h"
+#include "WineHarness.h"
+
+namespace vorbix {
+namespace {
+
+class SystemProfile : public ProfileSource {
+public:
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
+        return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
+    }
+    bool write(const char* path, const char* section, const char* key, const char* text) override {
+        return WritePrivateProfileStringA(section, key, text, path) != FALSE;
+    }
+    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override {
+        const std::string bytes = harness::readWholeFile(path);
+        const std::size_t n = bytes.size() < size ? bytes.size() : size;
+        std::memcpy(out, bytes.data(), n);
+        return n;
+    }
+};
+
+class Lines : public HookLibrary {
+public:
+    std::vector<std::string> lines;
+    void hook(WindowHandle, std::int32_t) override {}
+    std::int32_t unhook() override { return 0; }
+    void keyTrace(bool) override {}
+    void pravikon(bool) override {}
+    void setScanMap(const ScanMap&) override {}
+    void logLine(const char* text) override { lines.push_back(text); }
+};
+
+bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+class SettingsReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = harness::makeRunDirectory("settings");
+        ASSERT_FALSE(directory_.empty());
+        std::snprintf(state_->programDirectory, kDirectoryBytes, "%s", directory_.c_str());
+    }
+    void TearDown() override { harness::removeTree(directory_); }
+
+    void load(const std::string& file) {
+        ASSERT_TRUE(harness::writeWholeFile(directory_ + "\\Vorbix.ini", file));
+        LoadSettings(*state_, profile_, library_);
+    }
+
+    std::string directory_;
+    std::unique_ptr<AppState> state_{new AppState()};
+    SystemProfile profile_;
+    Lines library_;
+};
+
+TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
+    std::string file = "[Settings]\r\nKeyDefineList=on\r\n[ScanCode]\r\n";
+    for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
+        if (row.value == nullptr) continue;
+        char key[8];
+        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(row.scanCode));
+        file += std::string(key) + "=" + row.value + "\r\n";
+    }
+    load(file);
+    for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
+        SCOPED_TRACE(row.name);
+        const ScanMapEntry& e = state_->keyTable.entries[row.scanCode];
+        EXPECT_EQ(e.defined, row.defined);
+        EXPECT_EQ(e.flagMask, row.flagMask);
+        EXPECT_EQ(e.flagValue, row.flagValue);
+        for (int c = 0; c < 5; ++c) {
+            const ScanMapColumn& col = e.columns[c];
+            const std::int32_t* want = row.columns[c].v;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(col.guestKeys[i], want[i]) << "column " << c + 1;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(col.pravikonGuest[i], want[3 + i]) << "column " << c + 1;
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(col.pravikonChars[i], want[6 + i]) << "column " << c + 1;
+        }
+        if (row.listing == nullptr) continue;
+        bool listed = false;
+        for (const std::string& line : library_.lines) listed = listed || line == row.listing;
+        EXPECT_TRUE(listed) << row.listing;
+    }
+}
+
+TEST_F(SettingsReader, TheSampleFileLoadsItsTargetsAndKeys) {
+    load(harness::readWholeFile(harness::moduleDirectory() + "\\sample-settings\\Vorbix.ini"));
+    const TargetWindowTable& t = state_->targets;
+    EXPECT_STREQ(t.caption[0], "Windows XP Mode");
+    EXPECT_EQ(t.prefixMatch[0], 1);
+    EXPECT_STREQ(t.caption[2], "Windows 2000 [\x8e\xc0\x8d\x73\x92\x86] - Oracle VM VirtualBox");  // [実行中]
+    int defined = 0;
+    for (const ScanMapEntry& e : state_->keyTable.entries) defined += e.defined;
+    EXPECT_EQ(defined, 5);
+    EXPECT_EQ(state_->keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
+    EXPECT_EQ(state_->keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
+    for (const std::string& line : library_.lines) EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
+}
+
+TEST_F(SettingsReader, OverlongCaptionsAndOnInCapitals) {
+    load("[Settings]\r\nVirtualPC_WindowCaption1=" + std::string(300, 'v') +
+         "\r\nForwardCompareMode1=ON\r\nForwardCompareMode2=on\r\n");
+    EXPECT_EQ(std::string(state_->targets.caption[0]), std::string(255, 'v'));
+    EXPECT_EQ(state_->targets.prefixMatch[0], 0);
+    EXPECT_EQ(state_->targets.prefixMatch[1], 1);
+}
+
+// Windows' reader takes the mark for part of the first line and misses the
+// first section. Wine's reader knows the mark and converts the file to the
+// code page, so there the section is read; the line about the file comes
+// either way.
+TEST_F(SettingsReader, AFileWithAUtf8MarkIsNamedInTheLog) {
+    load("\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n");
+    if (runningUnderWine()) {
+        EXPECT_STREQ(state_->targets.caption[0], "Virtual PC") << "Wine reads past the mark";
+    } else {
+        EXPECT_STREQ(state_->targets.caption[0], "") << "the mark hides the first section";
+    }
+    ASSERT_FALSE(library_.lines.empty());
+    EXPECT_EQ(library_.lines.back(), "INI FILE ENCODING ERROR: " + directory_ +
+                                         "\\Vorbix.ini is saved as UTF-8 with a byte order mark;"
+                                         " save it as Shift_JIS (code page 932) without the mark");
+}
+
+TEST_F(SettingsReader, AFailedWriteIsReported) {
+    EXPECT_TRUE(WriteSetting(profile_, directory_.c_str(), "Settings", "KeybordTrace", "on"));
+    char value[8];
+    ReadSetting(profile_, directory_.c_str(), "Settings", "KeybordTrace", value, sizeof value);
+    EXPECT_STREQ(value, "on");
+    const std::string missing = directory_ + "\\no such directory";
+    EXPECT_FALSE(WriteSetting(profile_, missing.c_str(), "Settings", "KeybordTrace", "on"));
+}
+
+}  // namespace
+}  // namespace vorbix
