@@ -33,8 +33,17 @@ void Win32Platform::postMessage(vorbix::WindowHandle window, std::uint32_t messa
                  static_cast<LPARAM>(static_cast<LONG>(lParam)));
 }
 
+// The monitor windows belong to the settings dialog's thread in the tray
+// program, which may be busy for seconds (the shell starting an editor).
+// The hooked program's keystroke must not wait for it: a thread that is not
+// answering is skipped at once, a slow one after this limit, and the text of
+// that keystroke is then simply not shown.
+constexpr UINT kMonitorTextTimeoutMs = 100;
+
 void Win32Platform::setWindowText(vorbix::WindowHandle window, const char* text) {
-    SendMessageA(hwndOf(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(hwndOf(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kMonitorTextTimeoutMs, &result);
 }
 
 void Win32Platform::keyboardLayoutDescription(char* out, int size) {

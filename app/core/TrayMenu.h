@@ -1,0 +1,58 @@
+// The tray menu's commands as a state machine: Settings and About each open
+// a dialog on a thread of its own, Exit asks first. While a dialog or the
+// question is open the menu is taken off the icon, so at most one of them
+// exists at a time; the end of each puts menu 103 back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vorbix {
+
+constexpr std::uint32_t kTrayMenuId = 103;
+constexpr std::uint32_t kCommandSettings = 40001;
+constexpr std::uint32_t kCommandAbout = 40002;
+constexpr std::uint32_t kCommandExit = 40004;
+
+enum class TrayDialog : std::uint8_t { Settings, About };
+
+// What the commands ask of the system.
+class TrayMenuPlatform {
+public:
+    virtual ~TrayMenuPlatform() = default;
+    // The right button's popup menu; 0 takes it away.
+    virtual void setRightButtonMenu(std::uint32_t menuId) = 0;
+    // Starts the dialog's thread, which ends with TrayMenu::dialogEnded.
+    // False when no thread could be started.
+    virtual bool startDialogThread(TrayDialog dialog) = 0;
+    // The exit question, a Yes/No box; true for Yes.
+    virtual bool confirmExit() = 0;
+};
+
+class TrayMenu {
+public:
+    enum class State : std::uint8_t { Ready, DialogOpen, ConfirmingExit };
+
+    TrayMenu(TrayMenuPlatform& platform, std::atomic<std::uint8_t>& quitRequested,
+             std::atomic<std::uint8_t>& reloadRequested)
+        : platform_(platform), quitRequested_(quitRequested), reloadRequested_(reloadRequested) {}
+
+    // The wParam of a WM_COMMAND. Only menu commands (high word 0) act, and
+    // only while nothing is open: a command posted while a dialog is open
+    // would otherwise open a second one.
+    void command(std::uintptr_t wParam);
+
+    // The dialog thread's last step, on that thread. OK of the settings
+    // dialog asks the watch thread for a reload.
+    void dialogEnded(TrayDialog dialog, bool confirmed);
+
+    State state() const { return state_.load(); }
+
+private:
+    TrayMenuPlatform& platform_;
+    std::atomic<std::uint8_t>& quitRequested_;
+    std::atomic<std::uint8_t>& reloadRequested_;
+    std::atomic<State> state_{State::Ready};
+};
+
+}  // namespace vorbix

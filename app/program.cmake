@@ -1,0 +1,75 @@
+# Vorbix.exe: a GUI program (subsystem windows) without a main window, PE32
+# like the library, with the MinGW runtime linked in statically (Project.cmake).
+#
+# It imports the library's exports delay-loaded: the entry loads the library
+# by name itself, so a missing library gives the program's own error box
+# instead of the loader's.
+#
+# VORBIX_SUFFIX names the variant build ("64": Vorbix64.exe with
+# Vorbix64.dll); the single-instance mutex carries the same name, so each
+# build refuses only a second copy of itself.
+# (VORBIX_SUFFIX and VORBIX_OTHER_BUILD come from cmake/Project.cmake.)
+set(VORBIX_PROGRAM Vorbix_program)
+set(VORBIX_PROGRAM_NAME Vorbix${VORBIX_SUFFIX})
+set(VORBIX_LIBRARY_TARGET Vorbix)
+set(VORBIX_LIBRARY_FILE Vorbix${VORBIX_SUFFIX}.dll)
+
+# The library's exports as a delay-import library, made from the built DLL.
+set(delay_def ${CMAKE_CURRENT_BINARY_DIR}/${VORBIX_PROGRAM_NAME}-delay.def)
+set(delay_lib ${CMAKE_CURRENT_BINARY_DIR}/lib${VORBIX_PROGRAM_NAME}-delay.a)
+set(delay_thunks ${CMAKE_CURRENT_BINARY_DIR}/${VORBIX_PROGRAM_NAME}-thunks.cpp)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(symbol_prefix "")
+else()
+  set(symbol_prefix "_")
+endif()
+add_custom_command(OUTPUT ${delay_lib} ${delay_thunks}
+  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${VORBIX_LIBRARY_TARGET}> -DDLL_NAME=${VORBIX_LIBRARY_FILE}
+          -DDEF=${delay_def} -DLIB=${delay_lib} -DTHUNKS=${delay_thunks} -DSYMBOL_PREFIX=${symbol_prefix}
+          -DOBJDUMP=${CMAKE_OBJDUMP} -DDLLTOOL=${CMAKE_DLLTOOL}
+          -P ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
+  DEPENDS ${VORBIX_LIBRARY_TARGET} ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
+  COMMENT "Delay-import library of ${VORBIX_LIBRARY_FILE}"
+  VERBATIM)
+add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib} ${delay_thunks})
+
+# The program's own Win32 glue; the tray icon, the dialog layer and the
+# bitness query come from their own files.
+file(GLOB VORBIX_PROGRAM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp)
+list(FILTER VORBIX_PROGRAM_SOURCES EXCLUDE REGEX "/(TrayIcon|Dialog|Library)[^/]*\\.cpp$")
+
+add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES} ${delay_thunks}
+                                      ${CMAKE_CURRENT_LIST_DIR}/program.rc)
+# windres is not scanned for what it reads: name it.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
+  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${CMAKE_BINARY_DIR}/resources/icons"
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
+set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
+target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
+                                                    ${CMAKE_SOURCE_DIR}/resources)
+target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
+  VORBIX_LIBRARY_FILE="${VORBIX_LIBRARY_FILE}"
+  VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
+  VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
+add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
+target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_core ${delay_lib} delayimp
+                                                 user32 shell32 kernel32)
+vorbix_warnings(${VORBIX_PROGRAM})
+
+# dist/: the program beside the library, the sample settings and the README.
+add_custom_command(TARGET ${VORBIX_PROGRAM} POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VORBIX_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${VORBIX_PROGRAM}> ${VORBIX_DIST_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/README.md ${VORBIX_DIST_DIR}/
+  VERBATIM)
+if(EXISTS ${CMAKE_SOURCE_DIR}/resources/Vorbix.ini)
+  add_custom_command(TARGET ${VORBIX_PROGRAM} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/resources/Vorbix.ini ${VORBIX_DIST_DIR}/
+    VERBATIM)
+endif()
+
+# The idle benchmark (under Wine, by hand: it takes a minute).
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/wine/CMakeLists.txt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/bench/wine ${CMAKE_BINARY_DIR}/bench/wine)
+endif()

@@ -1,0 +1,120 @@
+#include "Dialog.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace vorbix {
+namespace win32 {
+
+std::size_t DialogControl::text(char* out, std::size_t size) const {
+    if (out == nullptr || size == 0) return 0;
+    out[0] = 0;
+    const int limit = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+    const int copied = GetWindowTextA(window_, out, limit);
+    return copied > 0 ? static_cast<std::size_t>(copied) : 0;
+}
+
+INT_PTR openWithShell(const char* target, bool isFile) {
+    INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, target, nullptr, nullptr, SW_SHOW));
+    if (isFile && result == SE_ERR_NOASSOC) {
+        char quoted[MAX_PATH * 2];
+        std::snprintf(quoted, sizeof quoted, "\"%s\"", target);
+        result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, "notepad.exe", quoted, nullptr, SW_SHOW));
+    }
+    return result;
+}
+
+Dialog::Dialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
+
+INT_PTR Dialog::DoModal() {
+    ending_ = false;
+    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId_), parent_,
+                                           &Dialog::procedure, reinterpret_cast<LPARAM>(this));
+    window_ = nullptr;
+    return result;
+}
+
+BOOL Dialog::OnInitDialog() {
+    DoDataExchange();
+    return TRUE;
+}
+
+void Dialog::OnOK() { endModal(IDOK); }
+
+void Dialog::OnCancel() { endModal(IDCANCEL); }
+
+void Dialog::endModal(INT_PTR result) {
+    runDestroyWindow();
+    EndDialog(window_, result);
+}
+
+void Dialog::runDestroyWindow() {
+    if (ending_) return;
+    ending_ = true;
+    DestroyWindow();
+}
+
+INT_PTR CALLBACK Dialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The object arrives with WM_INITDIALOG; messages before it (WM_SETFONT)
+    // get the dialog manager's default handling.
+    Dialog* self = nullptr;
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<Dialog*>(lParam);
+        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        self->window_ = window;
+    } else {
+        self = reinterpret_cast<Dialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    }
+    if (self == nullptr) return FALSE;
+    // No exception may unwind through the system's dialog manager.
+    try {
+        return self->onMessage(message, wParam, lParam);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+INT_PTR Dialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND: {
+        const WORD code = HIWORD(wParam);
+        const WORD id = LOWORD(wParam);
+        if (dispatchCommand(code, id)) return TRUE;
+        // Enter and Esc come as BN_CLICKED (0) from IDOK and IDCANCEL too.
+        if (code == BN_CLICKED && id == IDOK) {
+            OnOK();
+            return TRUE;
+        }
+        if (code == BN_CLICKED && id == IDCANCEL) {
+            OnCancel();
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_DESTROY:
+        // Normally run by endModal already; this covers a window destroyed
+        // without it.
+        runDestroyWindow();
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+bool Dialog::dispatchCommand(WORD code, WORD id) {
+    std::size_t count = 0;
+    const CommandEntry* table = commands(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table[i].code == code && table[i].id == id) {
+            table[i].handler(*this);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace win32
+}  // namespace vorbix

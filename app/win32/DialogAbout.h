@@ -1,0 +1,27 @@
+// AboutDialog: template 104. Created without a parent on a dialog thread of
+// its own and run modally there; its button opens the support page that it
+// shows (the README in programDirectory). programDirectory outlives it.
+#pragma once
+
+#include <windows.h>
+
+#include "Dialog.h"
+
+namespace vorbix {
+namespace win32 {
+
+class AboutDialog : public Dialog {
+public:
+    explicit AboutDialog(const char* programDirectory);
+
+protected:
+    const CommandEntry* commands(std::size_t& count) const override;
+
+private:
+    void openSupportPage();
+
+    const char* programDirectory_;
+};
+
+}  // namespace win32
+}  // namespace vorbix

@@ -1,0 +1,109 @@
+#include "DialogSettings.h"
+
+#include <cstdio>
+#include <string>
+
+#include "DialogIds.h"
+#include "Vorbix.h"
+
+namespace vorbix {
+namespace win32 {
+namespace {
+
+constexpr int kCaptionIds[kTargetCount] = {IDC_CAPTION1, IDC_CAPTION2, IDC_CAPTION3};
+constexpr int kPrefixIds[kTargetCount] = {IDC_PREFIX1, IDC_PREFIX2, IDC_PREFIX3};
+
+SettingsDialog& settingsDialog(Dialog& dialog) { return static_cast<SettingsDialog&>(dialog); }
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library)
+    : Dialog(IDD_SETTINGS, nullptr), library_(library), model_(state, profile, *this) {}
+
+void SettingsDialog::DoDataExchange() {
+    for (int n = 0; n < kTargetCount; ++n) {
+        bindControl(kCaptionIds[n], captions_[n]);
+        bindControl(kPrefixIds[n], prefix_[n]);
+    }
+    bindControl(IDC_PRAVIKON_SUPPORT, pravikonSupport_);
+    bindControl(IDC_KEY_DEFINE_LIST, keyDefineList_);
+    bindControl(IDC_KEYBORD_TRACE, keybordTrace_);
+    bindControl(IDC_LOG_NAME, logName_);
+    bindControl(IDC_KEYSTROKE_MONITOR, keystrokeMonitor_);
+    bindControl(IDC_MODE_MONITOR, modeMonitor_);
+    bindControl(IDC_IME_MONITOR, imeMonitor_);
+}
+
+BOOL SettingsDialog::OnInitDialog() {
+    Dialog::OnInitDialog();
+    model_.initialise();
+    return TRUE;
+}
+
+void SettingsDialog::OnOK() {
+    // A write that failed has been shown; the dialog stays with what the
+    // user typed.
+    if (model_.ok()) Dialog::OnOK();
+}
+
+void SettingsDialog::DestroyWindow() {
+    // Before the controls go, so that no keystroke's text is sent to them
+    // while they are destroyed.
+    model_.closing();
+    Dialog::DestroyWindow();
+}
+
+const Dialog::CommandEntry* SettingsDialog::commands(std::size_t& count) const {
+    static const CommandEntry table[] = {
+        {EN_SETFOCUS, IDC_LOG_NAME, [](Dialog& d) { settingsDialog(d).model_.logNameFocused(); }},
+        {BN_CLICKED, IDC_LOG_BUTTON, [](Dialog& d) { settingsDialog(d).model_.openLogFile(); }},
+        {BN_CLICKED, IDC_EDIT_SETTINGS, [](Dialog& d) { settingsDialog(d).model_.editSettings(); }},
+    };
+    count = sizeof table / sizeof table[0];
+    return table;
+}
+
+ButtonControl& SettingsDialog::flagButton(SettingsFlag flag) {
+    switch (flag) {
+    case SettingsFlag::PravikonSupport: return pravikonSupport_;
+    case SettingsFlag::KeyDefineList: return keyDefineList_;
+    case SettingsFlag::KeybordTrace: break;
+    }
+    return keybordTrace_;
+}
+
+void SettingsDialog::showLogName(const char* text) {
+    logName_.setText(text);
+    logName_.selectAllAndScroll();
+}
+
+void SettingsDialog::logName(char* out, std::size_t size) {
+    if (size == 0) return;
+    const std::string name = library_.GetLogName();
+    std::snprintf(out, size, "%s", name.c_str());
+}
+
+void SettingsDialog::connectMonitor(bool on) {
+    if (on)
+        library_.SetScanOutput(keystrokeMonitor_.handle(), modeMonitor_.handle(), imeMonitor_.handle());
+    else
+        library_.SetScanOutput(nullptr, nullptr, nullptr);
+}
+
+void SettingsDialog::makeTopmost() { SetWindowPos(handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+void SettingsDialog::openFile(const char* path) { openWithShell(path, true); }
+
+void SettingsDialog::lastErrorText(char* out, std::size_t size) {
+    if (size == 0) return;
+    const DWORD code = GetLastError();
+    out[0] = 0;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        out, static_cast<DWORD>(size), nullptr);
+    if (length == 0) std::snprintf(out, size, "Error %lu", static_cast<unsigned long>(code));
+}
+
+void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, "Hanetoki", MB_OK | MB_ICONERROR); }
+
+}  // namespace win32
+}  // namespace vorbix

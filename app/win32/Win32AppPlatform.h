@@ -1,0 +1,59 @@
+// The tray program's seams with the real calls: the settings file through
+// the system's initialization-file functions, the windows through USER32,
+// the hook library through Vorbix.dll's exports, the tray through
+// Win_TrayIcon.
+#pragma once
+
+#include <windows.h>
+
+#include "AppPlatform.h"
+
+class CVorbix;
+class Win_TrayIcon;
+
+namespace vorbix {
+
+class Win32ProfileSource : public ProfileSource {
+public:
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override;
+    bool write(const char* path, const char* section, const char* key, const char* text) override;
+    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override;
+};
+
+class Win32WindowSource : public WindowSource {
+public:
+    WindowHandle foregroundWindow() override;
+    bool isWindow(WindowHandle window) override;
+    bool isWindowEnabled(WindowHandle window) override;
+    int windowText(WindowHandle window, char* out, int size) override;
+    Bitness windowBitness(WindowHandle window) override;
+};
+
+// Calls on the program's one CVorbix object, which outlives every user.
+class Win32HookLibrary : public HookLibrary {
+public:
+    explicit Win32HookLibrary(CVorbix& library) : library_(library) {}
+    void hook(WindowHandle window, std::int32_t mode) override;
+    std::int32_t unhook() override;
+    void keyTrace(bool on) override;
+    void pravikon(bool on) override;
+    void setScanMap(const ScanMap& table) override;
+    void logLine(const char* text) override;
+
+private:
+    CVorbix& library_;
+};
+
+class Win32TrayIcon : public TrayIcon {
+public:
+    explicit Win32TrayIcon(Win_TrayIcon& tray) : tray_(tray) {}
+    void changeIcon(int iconId) override;
+
+private:
+    Win_TrayIcon& tray_;
+};
+
+inline HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+inline WindowHandle fromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+}  // namespace vorbix

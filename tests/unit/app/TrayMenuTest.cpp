@@ -1,0 +1,147 @@
+// The tray menu's commands against a platform that records every call and
+// answers the exit question as the row says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TrayMenu.h"
+
+namespace {
+
+using vorbix::TrayDialog;
+using vorbix::TrayMenu;
+
+class RecordingMenuPlatform : public vorbix::TrayMenuPlatform {
+public:
+    void setRightButtonMenu(std::uint32_t menuId) override { calls.push_back("menu " + std::to_string(menuId)); }
+    bool startDialogThread(TrayDialog dialog) override {
+        calls.push_back(dialog == TrayDialog::Settings ? "start settings" : "start about");
+        return threadStarts;
+    }
+    bool confirmExit() override {
+        calls.push_back("ask exit");
+        return answerYes;
+    }
+
+    std::vector<std::string> calls;
+    bool answerYes = false;
+    bool threadStarts = true;
+};
+
+constexpr std::uintptr_t menuCommand(std::uint32_t id) { return id; }
+constexpr std::uintptr_t acceleratorCommand(std::uint32_t id) { return (1u << 16) | id; }
+
+struct CommandRow {
+    const char* name;
+    std::uintptr_t wParam;
+    bool answerYes;
+    bool threadStarts;
+    std::vector<std::string> calls;
+    TrayMenu::State after;
+    std::uint8_t quit;
+};
+
+const CommandRow kCommandRows[] = {
+    {"settings opens its dialog without the menu", menuCommand(40001), false, true,
+     {"menu 0", "start settings"}, TrayMenu::State::DialogOpen, 0},
+    {"about opens its dialog without the menu", menuCommand(40002), false, true,
+     {"menu 0", "start about"}, TrayMenu::State::DialogOpen, 0},
+    {"exit answered no: menu back, program goes on", menuCommand(40004), false, true,
+     {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 0},
+    {"exit answered yes: menu back, quit requested", menuCommand(40004), true, true,
+     {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 1},
+    {"accelerator settings ignored", acceleratorCommand(40001), false, true, {}, TrayMenu::State::Ready, 0},
+    {"accelerator exit ignored", acceleratorCommand(40004), true, true, {}, TrayMenu::State::Ready, 0},
+    {"another id ignored", menuCommand(40003), true, true, {}, TrayMenu::State::Ready, 0},
+    {"a dialog thread that cannot start gives the menu back", menuCommand(40002), false, false,
+     {"menu 0", "start about", "menu 103"}, TrayMenu::State::Ready, 0},
+};
+
+TEST(TrayMenu, EachCommandFromReady) {
+    for (const auto& row : kCommandRows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        platform.answerYes = row.answerYes;
+        platform.threadStarts = row.threadStarts;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        TrayMenu menu(platform, quit, reload);
+        menu.command(row.wParam);
+        EXPECT_EQ(platform.calls, row.calls);
+        EXPECT_EQ(menu.state(), row.after);
+        EXPECT_EQ(quit.load(), row.quit);
+        EXPECT_EQ(reload.load(), 0);
+    }
+}
+
+struct DialogEndRow {
+    const char* name;
+    std::uint32_t command;
+    bool confirmed;
+    std::uint8_t reload;
+};
+
+const DialogEndRow kDialogEndRows[] = {
+    {"settings OK asks for one reload", 40001, true, 1},
+    {"settings Cancel asks for nothing", 40001, false, 0},
+    {"about OK asks for nothing", 40002, true, 0},
+};
+
+TEST(TrayMenu, DialogEndRestoresTheMenu) {
+    for (const auto& row : kDialogEndRows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        TrayMenu menu(platform, quit, reload);
+        menu.command(menuCommand(row.command));
+        platform.calls.clear();
+        menu.dialogEnded(row.command == 40001 ? TrayDialog::Settings : TrayDialog::About, row.confirmed);
+        EXPECT_EQ(platform.calls, std::vector<std::string>{"menu 103"});
+        EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
+        EXPECT_EQ(reload.load(), row.reload);
+        EXPECT_EQ(quit.load(), 0);
+    }
+}
+
+// While a dialog is open no command acts, not even one posted by another
+// program: a second dialog would read and write the settings beside the first.
+TEST(TrayMenu, CommandsWhileADialogIsOpenDoNothing) {
+    RecordingMenuPlatform platform;
+    platform.answerYes = true;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    TrayMenu menu(platform, quit, reload);
+    menu.command(menuCommand(40001));
+    platform.calls.clear();
+    for (std::uint32_t id : {40001u, 40002u, 40004u}) menu.command(menuCommand(id));
+    EXPECT_TRUE(platform.calls.empty());
+    EXPECT_EQ(menu.state(), TrayMenu::State::DialogOpen);
+    EXPECT_EQ(quit.load(), 0);
+
+    menu.dialogEnded(TrayDialog::Settings, false);
+    platform.calls.clear();
+    menu.command(menuCommand(40002));
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "start about"}));
+}
+
+// The question is asked with the menu away, and a command that reaches the
+// window while it is open (the box runs a message loop) does nothing.
+TEST(TrayMenu, CommandsWhileTheExitQuestionIsOpenDoNothing) {
+    class Reentering : public RecordingMenuPlatform {
+    public:
+        bool confirmExit() override {
+            calls.push_back("ask exit");
+            menu->command(menuCommand(40001));
+            menu->command(menuCommand(40004));
+            return false;
+        }
+        TrayMenu* menu = nullptr;
+    } platform;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    TrayMenu menu(platform, quit, reload);
+    platform.menu = &menu;
+    menu.command(menuCommand(40004));
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
+    EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The real tray program driven as a user drives it: the menu opened on the
+// tray icon, its commands chosen with the keyboard, the exit question
+// answered; a second copy; a start without the library.
+#include <gtest/gtest.h>
+
+#include "app_run.h"
+
+namespace {
+
+using apprun::OwnWindow;
+using apprun::ProgramRun;
+using harness::utf8ToAnsi;
+
+constexpr int kQ = 0x10;
+constexpr int kA = 0x1E;
+constexpr int kKeyS = 0x1F;
+constexpr int kKeyX = 0x2D;
+constexpr int kEscape = 0x01;
+constexpr DWORD kNoMenuWaitMs = 1000;
+
+const std::string kSettings =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+    "[ScanCode]\r\n"
+    "0x010=80,01e------:---------\r\n";
+
+HWND openMenuWindow() { return FindWindowA("#32768", nullptr); }
+
+// A right click on the icon, as the shell reports it to the tray window.
+HWND rightClick(HWND tray, DWORD waitMs = 5000) {
+    PostMessageA(tray, WM_USER + 1, 0, WM_RBUTTONDOWN);
+    HWND menu = nullptr;
+    harness::waitUntil([&] { return (menu = openMenuWindow()) != nullptr && IsWindowVisible(menu); }, waitMs);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+void press(int keyCode) {
+    harness::sendKey(keyCode, false);
+    harness::sendKey(keyCode, true);
+}
+
+bool menuClosed() {
+    return harness::waitUntil([] { return openMenuWindow() == nullptr || !IsWindowVisible(openMenuWindow()); },
+                              5000);
+}
+
+BOOL CALLBACK collectText(HWND child, LPARAM into) {
+    char text[1024] = {};
+    GetWindowTextA(child, text, sizeof text);
+    *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
+    return TRUE;
+}
+
+std::string staticTexts(HWND box) {
+    std::string texts;
+    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+class AppMenu : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
+            run.keepDirectory();
+        }
+    }
+    ProgramRun run{"menu"};
+};
+
+TEST_F(AppMenu, ExitAnsweredNoThenYes) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+
+    // Exit chosen in the menu: the question, with the menu taken away.
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr) << "the right button opened no menu";
+    press(kKeyX);
+    ASSERT_TRUE(menuClosed());
+    HWND box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "no exit question";
+    EXPECT_NE(staticTexts(box).find(utf8ToAnsi("本当に終了しますか？")), std::string::npos) << staticTexts(box);
+    EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+    EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+    EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened while the question was open";
+
+    // No: the program goes on, and the menu is back.
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box); }, 5000));
+    EXPECT_TRUE(run.program().running());
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr) << "the menu did not come back";
+    press(kEscape);
+    ASSERT_TRUE(menuClosed());
+    EXPECT_TRUE(run.program().running());
+
+    // Yes: the thread's stop line, the library's last detach, code 0.
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyX);
+    box = run.waitForBox();
+    ASSERT_NE(box, nullptr);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(run.program().wait(apprun::kStartTimeoutMs, true)) << "the program did not end";
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    const int stop = run.find(apprun::kWindowWatchStop);
+    ASSERT_GE(stop, 0);
+    EXPECT_GT(run.find("[VorbixDll]: STOP", stop), stop);
+    EXPECT_GT(run.find("*  S T O P", stop, true), stop);
+    EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+}
+
+// Settings and About each take the menu away until their dialog ends.
+TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.startProgram());
+    for (int key : {kKeyS, 0x1E /* A */}) {
+        SCOPED_TRACE(key == kKeyS ? "settings" : "about");
+        ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+        press(key);
+        ASSERT_TRUE(menuClosed());
+        // The dialog is found by its process and closed with Cancel (its own
+        // controls are the dialog tests' matter).
+        HWND dialog = nullptr;
+        harness::waitUntil(
+            [&] {
+                dialog = nullptr;
+                HWND found = nullptr;
+                while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
+                    DWORD process = 0;
+                    GetWindowThreadProcessId(found, &process);
+                    if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
+                }
+                return dialog != nullptr;
+            },
+            apprun::kStartTimeoutMs);
+        ASSERT_NE(dialog, nullptr) << "no dialog";
+        EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+        // Its thread's end brings the menu back.
+        HWND menu = nullptr;
+        ASSERT_TRUE(harness::waitUntil([&] { return (menu = rightClick(run.trayWindow(), 500)) != nullptr; }, 5000));
+        press(kEscape);
+        ASSERT_TRUE(menuClosed());
+    }
+    EXPECT_TRUE(run.program().running());
+    // Cancel asked for no reload: the settings were read once.
+    EXPECT_EQ(run.find("INI File name = " + run.settingsPath(), 
+                       static_cast<std::size_t>(run.find("INI File name = " + run.settingsPath()) + 1)),
+              -1);
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// OK in the settings dialog: one reload, by the watch thread in its next pass.
+TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyS);
+    ASSERT_TRUE(menuClosed());
+    HWND dialog = nullptr;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+            HWND found = nullptr;
+            while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(found, &process);
+                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
+            }
+            return dialog != nullptr;
+        },
+        apprun::kStartTimeoutMs));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+
+    const std::string loaded = "INI File name = " + run.settingsPath();
+    ASSERT_TRUE(harness::waitUntil([&] {
+        int n = 0;
+        for (const auto& line : run.log()) n += line.message == loaded ? 1 : 0;
+        return n >= 2;
+    }, apprun::kHookTimeoutMs)) << "no reload after OK";
+    harness::waitUntil([] { return false; }, 500);  // five more passes
+    std::vector<harness::LogLine> loads;
+    for (const auto& line : run.log())
+        if (line.message == loaded) loads.push_back(line);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_NE(loads[1].threadId, loads[0].threadId) << "the reload ran on the start-up thread";
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// A second copy ends at once with code 0; the first keeps its icon and hook.
+TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ProgramRun::Fixture* target = run.startFixture();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    ASSERT_GE(run.waitFor("GST    WINDOW -> ACTIVE, Hanetoki fixture"), 0);
+    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+
+    const std::size_t before = run.messageCount();
+    harness::ChildProcess second;
+    ASSERT_TRUE(second.start(run.dir() + "\\Vorbix.exe", "", run.dir()));
+    ASSERT_TRUE(second.wait(10000, true)) << "the second copy did not end";
+    EXPECT_EQ(second.exitCode(), 0u);
+    // The second copy logged only what the library logs of its attach and detach.
+    for (const auto& line : run.log())
+        if (line.processId == second.id()) {
+            EXPECT_EQ(line.message.rfind("[VorbixDll]: ", 0), 0u) << line.raw;
+        }
+
+    EXPECT_TRUE(run.program().running());
+    EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA}) << "the hook went with the second copy";
+    EXPECT_EQ(run.find("TARGET WINDOW -> INACTIVE", before), -1);
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// A program that was killed leaves the library mapped in the window it had
+// hooked (and its own count in the library, since it never detached): the
+// next start sees a reference count of 2 or more, says so and starts.
+TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ProgramRun::Fixture* target = run.startFixture();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+    // The system maps the library into the window's process at the first key the hook sees.
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA});
+    OwnWindow own;
+    ASSERT_TRUE(own.toFront());
+    ASSERT_GE(run.waitFor("TARGET WINDOW -> INACTIVE"), 0);
+    TerminateProcess(run.program().handle(), 1);
+    ASSERT_TRUE(run.program().wait(5000, true));
+
+    ASSERT_TRUE(run.startProgram()) << "the new start gave up";
+    const int counted = run.waitFor("REFERENCE COUNT = ", 0, apprun::kHookTimeoutMs, true);
+    ASSERT_GE(counted, 0);
+    const std::string line = run.programMessages()[static_cast<std::size_t>(counted)];
+    EXPECT_TRUE(line == "REFERENCE COUNT = 2 WITHOUT ANOTHER COPY -> START" ||
+                line == "REFERENCE COUNT = 3 WITHOUT ANOTHER COPY -> START")
+        << line;
+    EXPECT_GE(run.waitFor("INI File name = " + run.settingsPath()), 0);
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// Without the library: the runtime error box, then code 0.
+TEST_F(AppMenu, MissingLibraryShowsTheRuntimeErrorAndEndsWithZero) {
+    ASSERT_TRUE(run.copyProgram(false));
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.dir() + "\\Vorbix.exe", "", run.dir()));
+    HWND box = nullptr;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] { return (box = FindWindowA("#32770", "Vorbix - Runtime Error")) != nullptr && IsWindowVisible(box); },
+        apprun::kStartTimeoutMs))
+        << "no runtime error box";
+    const std::string texts = staticTexts(box);
+    EXPECT_NE(texts.find(utf8ToAnsi("Vorbix.dllの読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(program.wait(10000, true));
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+}  // namespace

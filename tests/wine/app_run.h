@@ -1,0 +1,225 @@
+// The real tray program under Wine: a fresh directory with Vorbix.exe,
+// Vorbix.dll and a settings file of the test's own, fixture windows in a
+// subdirectory, the program's log read back while it runs, and the ways a
+// user ends it (the tray menu's Exit and the question box).
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WineHarness.h"
+
+namespace apprun {
+
+constexpr DWORD kStartTimeoutMs = 20000;
+constexpr DWORD kHookTimeoutMs = 5000;  // "within a few passes" of 100 ms, with room for a slow machine
+constexpr UINT kTrayCallback = WM_USER + 1;
+constexpr const char* kTrayClass = "Vorbix";
+constexpr const char* kTitle = "Hanetoki";  // the exit box's title
+constexpr const char* kWindowWatchStop = "WINDOW WATCH THREAD STOP";
+
+inline std::string hwndText(HWND window) {
+    return harness::hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
+}
+
+// The icon of the tray window, asked for by its window and id: a change of
+// nothing succeeds only while the icon exists.
+inline bool trayIconShown(HWND trayWindow) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = trayWindow;
+    data.uID = 0;
+    data.uFlags = 0;
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+class ProgramRun {
+public:
+    // settingsUtf8: the settings file as UTF-8 text, written in code page 932.
+    explicit ProgramRun(const std::string& tag) {
+        bin_ = harness::moduleDirectory();
+        dir_ = harness::makeRunDirectory(tag);
+        peer_ = dir_ + "\\peer";
+        CreateDirectoryA(peer_.c_str(), nullptr);
+        // Every process keeps Japan's local time, as on the system the program is made for.
+        SetEnvironmentVariableA("TZ", "JST-9");
+    }
+    ~ProgramRun() {
+        program_.reset();
+        fixtures_.clear();
+        if (!keep_) harness::removeTree(dir_);
+        else std::printf("run directory kept: %s\n", dir_.c_str());
+    }
+    void keepDirectory() { keep_ = true; }
+
+    const std::string& dir() const { return dir_; }
+    std::string settingsPath() const { return dir_ + "\\Vorbix.ini"; }
+
+    bool copyProgram(bool withLibrary = true) {
+        std::vector<const char*> names{"Vorbix.exe"};
+        if (withLibrary) names.push_back("Vorbix.dll");
+        for (const char* name : names)
+            if (!CopyFileA((bin_ + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) return false;
+        return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
+    }
+    bool writeSettings(const std::string& utf8) { return harness::writeWholeFile(settingsPath(), harness::utf8ToAnsi(utf8)); }
+
+    // A fixture window in a process of its own; its caption is set from here
+    // when given (code page 932 from UTF-8).
+    struct Fixture {
+        harness::ChildProcess process;
+        harness::FixtureView view;
+        HWND window = nullptr;
+        DWORD threadId = 0;
+    };
+    Fixture* startFixture(const std::string& captionUtf8 = "") {
+        auto fixture = std::make_unique<Fixture>();
+        if (!fixture->process.start(peer_ + "\\fixture_window.exe", "120", peer_)) return nullptr;
+        if (!harness::waitUntil([&] { return fixture->view.open(fixture->process.id()) && fixture->view.ready(); },
+                                kStartTimeoutMs))
+            return nullptr;
+        fixture->window = fixture->view.window();
+        fixture->threadId = fixture->view.threadId();
+        if (!captionUtf8.empty()) SetWindowTextA(fixture->window, harness::utf8ToAnsi(captionUtf8).c_str());
+        fixtures_.push_back(std::move(fixture));
+        return fixtures_.back().get();
+    }
+
+    bool startProgram() {
+        program_ = std::make_unique<harness::ChildProcess>();
+        if (!program_->start(dir_ + "\\Vorbix.exe", "", dir_)) return false;
+        return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
+    }
+    harness::ChildProcess& program() { return *program_; }
+    HWND trayWindow() const { return tray_; }
+    // The program's hidden window, of this run's process.
+    HWND findTrayWindow() const {
+        HWND found = nullptr;
+        while ((found = FindWindowExA(nullptr, found, kTrayClass, kTrayClass)) != nullptr) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(found, &process);
+            if (program_ && process == program_->id()) return found;
+        }
+        return nullptr;
+    }
+
+    // The messages of the log so far, of every process.
+    std::vector<harness::LogLine> log() const {
+        const auto files = harness::listFiles(dir_ + "\\log", "log#0*.txt");
+        if (files.size() != 1) return {};
+        return harness::readLog(dir_ + "\\log\\" + files[0]);
+    }
+    std::vector<std::string> programMessages() const {
+        std::vector<std::string> out;
+        for (const auto& line : log())
+            if (program_ && line.processId == program_->id()) out.push_back(line.message);
+        return out;
+    }
+    // Index of the first message equal to text (or beginning with it when
+    // prefix), of the program's process, at or after from; -1 when none.
+    int find(const std::string& text, std::size_t from = 0, bool prefix = false) const {
+        const auto lines = programMessages();
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (prefix ? lines[i].rfind(text, 0) == 0 : lines[i] == text) return static_cast<int>(i);
+        return -1;
+    }
+    int waitFor(const std::string& text, std::size_t from = 0, DWORD timeoutMs = kHookTimeoutMs,
+                bool prefix = false) const {
+        int index = -1;
+        harness::waitUntil([&] { return (index = find(text, from, prefix)) >= 0; }, timeoutMs);
+        return index;
+    }
+    std::size_t messageCount() const { return programMessages().size(); }
+
+    // Exit from the tray menu's command, answered in the question box.
+    HWND chooseExit() {
+        PostMessageA(tray_, WM_COMMAND, 40004, 0);
+        return waitForBox();
+    }
+    HWND waitForBox() const {
+        HWND box = nullptr;
+        harness::waitUntil([&] { return (box = findBox()) != nullptr && IsWindowVisible(box); }, kStartTimeoutMs);
+        return box;
+    }
+    HWND findBox() const {
+        HWND found = nullptr;
+        while ((found = FindWindowExA(nullptr, found, "#32770", kTitle)) != nullptr) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(found, &process);
+            if (program_ && process == program_->id()) return found;
+        }
+        return nullptr;
+    }
+    // Exit confirmed with Yes; true when the program then ended.
+    bool exitProgram() {
+        HWND box = chooseExit();
+        if (!box) return false;
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+        return program_->wait(kStartTimeoutMs, true);
+    }
+
+private:
+    std::string bin_, dir_, peer_;
+    bool keep_ = false;
+    std::vector<std::unique_ptr<Fixture>> fixtures_;
+    std::unique_ptr<harness::ChildProcess> program_;
+    HWND tray_ = nullptr;
+};
+
+// A plain window of the test's own process, to take the focus away.
+class OwnWindow {
+public:
+    OwnWindow() {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "HanetokiAppTestWindow";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, windowClass.lpszClassName, "Hanetoki test window",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 240, 120, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    }
+    ~OwnWindow() { DestroyWindow(window_); }
+    HWND window() const { return window_; }
+    bool toFront() { return harness::bringToFront(window_, GetCurrentThreadId(), 5000); }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// Key downs (WM_KEYDOWN) of the records, by scan code.
+inline std::vector<int> keyDowns(const std::vector<harness::KeyRecord>& records) {
+    std::vector<int> out;
+    for (const auto& record : records)
+        if (record.message == WM_KEYDOWN) out.push_back(static_cast<int>((record.lParam >> 16) & 0xFF));
+    return out;
+}
+
+// Presses and releases a key (a key code of the key table), then waits until
+// the fixture has seen the release of that key or of a key posted for it.
+inline std::vector<harness::KeyRecord> tap(ProgramRun::Fixture& fixture, int keyCode) {
+    const std::uint32_t before = fixture.view.count();
+    harness::sendKey(keyCode, false);
+    harness::sendKey(keyCode, true);
+    harness::waitUntil(
+        [&] {
+            for (const auto& record : fixture.view.since(before))
+                if (record.message == WM_KEYUP && ((record.lParam >> 16) & 0xFF) == static_cast<std::uint32_t>(keyCode & 0xFF))
+                    return true;
+            return false;
+        },
+        3000);
+    // Posted keys come before the next real key; give them a moment to land.
+    harness::waitUntil([] { return false; }, 100);
+    return fixture.view.since(before);
+}
+
+}  // namespace apprun

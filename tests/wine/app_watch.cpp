@@ -1,0 +1,184 @@
+// The real tray program with a settings file of the test's own: what it
+// logs of the file, which fixture windows it hooks as they come to the
+// front, the keys the library then rewrites by the file's table, releasing
+// a target that loses the front or closes, and the tray icon.
+#include <gtest/gtest.h>
+
+#include "app_run.h"
+
+namespace {
+
+using apprun::OwnWindow;
+using apprun::ProgramRun;
+using harness::utf8ToAnsi;
+
+constexpr int kQ = 0x10;
+constexpr int kA = 0x1E;
+constexpr int kShiftL = 0x2A;
+constexpr int kKana = 0x70;
+
+// Target 1 exactly the fixture's caption, target 2 a Japanese caption's
+// beginning; Q is rewritten to A on presses (flags 8,0).
+const std::string kSettings =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+    "VirtualPC_WindowCaption2=仮想PC\r\n"
+    "ForwardCompareMode2=on\r\n"
+    "KeyDefineList=on\r\n"
+    "[ScanCode]\r\n"
+    "0x010=80,01e------:---------\r\n";
+const std::string kBlankGroup = "fffffffff:fffffffff        ";
+const std::string kQListing = "MapData -> 0x010=80,01effffff:fffffffff        ," + kBlankGroup + "," + kBlankGroup +
+                              "," + kBlankGroup + "," + kBlankGroup;
+
+bool isProgramLine(const std::string& message) {
+    return message.rfind("[VorbixDll]", 0) != 0 && message.rfind("*", 0) != 0;
+}
+
+std::vector<std::string> programLinesFrom(const std::vector<std::string>& messages, int from, std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t i = static_cast<std::size_t>(from); i < messages.size() && out.size() < count; ++i)
+        if (isProgramLine(messages[i])) out.push_back(messages[i]);
+    return out;
+}
+
+class AppWatch : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
+            run.keepDirectory();
+        }
+    }
+    ProgramRun run{"app"};
+};
+
+TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ProgramRun::Fixture* exact = run.startFixture();
+    ProgramRun::Fixture* prefixed = run.startFixture("仮想PC - ゲスト");
+    ASSERT_NE(exact, nullptr);
+    ASSERT_NE(prefixed, nullptr);
+    OwnWindow own;
+    ASSERT_TRUE(own.toFront());
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+
+    // The settings, then the listing, in order.
+    const int ini = run.waitFor("INI File name = " + run.settingsPath());
+    ASSERT_GE(ini, 0);
+    const std::vector<std::string> expected = {
+        "INI File name = " + run.settingsPath(),
+        utf8ToAnsi("TARGET GST WINDOW TITLE[1] = [完全一致] Hanetoki fixture"),
+        utf8ToAnsi("TARGET GST WINDOW TITLE[2] = [前方一致] 仮想PC"),
+        utf8ToAnsi("TARGET GST WINDOW TITLE[3] = [完全一致] "),
+        "SCANCODE LIST  = ON",
+        "KEYBOARD TRACE = OFF",
+        "Pravikon MODE  = OFF",
+        "                 TP Normal                      L_Shift                     L_Ctrl                      "
+        "R_Shift                     R_Ctrl",
+        "                 --,---------------------------,---------------------------,---------------------------,"
+        "---------------------------,---------------------------",
+        kQListing,
+    };
+    EXPECT_EQ(programLinesFrom(run.programMessages(), ini, expected.size()), expected);
+    // The shell of a fresh prefix may take a moment to take icons.
+    EXPECT_TRUE(harness::waitUntil([&] { return apprun::trayIconShown(run.trayWindow()); }, 10000));
+
+    // Target 1, matched exactly: hooked, and Q arrives as A.
+    std::size_t mark = run.messageCount();
+    ASSERT_TRUE(harness::bringToFront(exact->window, exact->threadId, 5000));
+    const std::string found1 = "GST[1] WINDOW -> FOUND (hWnd=" + apprun::hwndText(exact->window) + "), Hanetoki fixture";
+    const int hook1 = run.waitFor(found1, mark);
+    ASSERT_GE(hook1, 0) << "target 1 not hooked";
+    EXPECT_EQ(run.waitFor("GST    WINDOW -> ACTIVE, Hanetoki fixture", hook1), hook1 + 1);
+    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", hook1, apprun::kHookTimeoutMs, true), 0);
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*exact, kQ)), std::vector<int>{kA});
+
+    // Its release when our window takes the front.
+    mark = run.messageCount();
+    ASSERT_TRUE(own.toFront());
+    const int released1 = run.waitFor("TARGET WINDOW -> INACTIVE", mark);
+    EXPECT_GE(released1, 0);
+    EXPECT_GE(run.find("[VorbixDll]: KEY UNHOOK SUCCEED", mark), 0);
+
+    // Target 2, by the beginning of its Japanese caption.
+    mark = run.messageCount();
+    ASSERT_TRUE(harness::bringToFront(prefixed->window, prefixed->threadId, 5000));
+    const std::string caption2 = utf8ToAnsi("仮想PC - ゲスト");
+    const int hook2 =
+        run.waitFor("GST[2] WINDOW -> FOUND (hWnd=" + apprun::hwndText(prefixed->window) + "), " + caption2, mark);
+    ASSERT_GE(hook2, 0) << "target 2 not hooked";
+    EXPECT_EQ(run.waitFor("GST    WINDOW -> ACTIVE, " + caption2, hook2), hook2 + 1);
+    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", hook2, apprun::kHookTimeoutMs, true), 0);
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*prefixed, kQ)), std::vector<int>{kA});
+
+    // Closing the hooked target releases it.
+    mark = run.messageCount();
+    PostMessageA(prefixed->window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(prefixed->process.wait(10000, true));
+    EXPECT_GE(run.waitFor("TARGET WINDOW -> INACTIVE", mark), 0);
+
+    // A caption that matches nothing: left alone with Pravikon off.
+    ASSERT_TRUE(own.toFront());
+    SetWindowTextA(exact->window, "Hanetoki fixture, renamed");
+    mark = run.messageCount();
+    ASSERT_TRUE(harness::bringToFront(exact->window, exact->threadId, 5000));
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*exact, kQ)), std::vector<int>{kQ});
+    harness::waitUntil([] { return false; }, 1000);  // ten passes
+    EXPECT_EQ(run.find("OTHER  WINDOW -> FOUND", mark, true), -1);
+    EXPECT_EQ(run.find("GST[", mark, true), -1);
+
+    // Exit: the thread's last line, the icon gone, code 0.
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    EXPECT_GE(run.find(apprun::kWindowWatchStop), 0);
+    EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+}
+
+TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings("[Settings]\r\nVirtualPC_WindowCaption1=Hanetoki fixture\r\nPravikonSupport=on\r\n"));
+    ProgramRun::Fixture* target = run.startFixture();
+    ProgramRun::Fixture* other = run.startFixture("Not a target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(harness::bringToFront(other->window, other->threadId, 5000));
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+
+    // Any window that matches no target is hooked as an other window.
+    const std::string handle = apprun::hwndText(other->window);
+    const int found = run.waitFor("OTHER  WINDOW -> FOUND (hWnd=" + handle + ")");
+    ASSERT_GE(found, 0) << "the other window was not hooked";
+    EXPECT_EQ(run.waitFor("OTHER  WINDOW -> ACTIVE, Not a target", found), found + 1);
+
+    // The target: hooked in hiragana; Shift + the kana key makes it katakana,
+    // which is what leaving it saves.
+    std::size_t mark = run.messageCount();
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    EXPECT_GE(run.waitFor("TARGET WINDOW -> INACTIVE", mark), 0) << "the other window was not released";
+    const int hooked = run.waitFor("GST    WINDOW -> ACTIVE, Hanetoki fixture", mark);
+    ASSERT_GE(hooked, 0);
+    ASSERT_GE(run.waitFor("[VorbixDll]: GST - SET HIRAGANA MODE", hooked), 0);
+    harness::sendKey(kShiftL, false);
+    apprun::tap(*target, kKana);
+    harness::sendKey(kShiftL, true);
+    harness::waitUntil([] { return false; }, 200);
+
+    mark = run.messageCount();
+    ASSERT_TRUE(harness::bringToFront(other->window, other->threadId, 5000));
+    EXPECT_GE(run.waitFor("[VorbixDll]: GST - SAVE KATAKANA MODE", mark), 0);
+    EXPECT_GE(run.waitFor("OTHER  WINDOW -> FOUND (hWnd=" + handle + ")", mark), 0);
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    // With Pravikon on the exit question itself is hooked as an other window
+    // (it may be gone before the hook is set), so the quit comes while
+    // hooked: the stop line, the library's unhook, the thread's end.
+    const int stop = run.find("TARGET WINDOW -> INACTIVE *STOP*");
+    ASSERT_GE(stop, 0);
+    EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
+    EXPECT_GT(run.find(apprun::kWindowWatchStop, stop), stop);
+}
+
+}  // namespace

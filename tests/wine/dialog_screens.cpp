@@ -1,0 +1,148 @@
+// Shows one dialog as a user sees it, for scripts/screenshots:
+//
+//   dialog_screens.exe settings|about <marker-file>
+//
+// The settings dialog gets a few settings and a live monitor: a fixture
+// window of another process is hooked through Vorbix.dll and a key is typed
+// into it. Once the dialog is ready, its window rectangle ("x y width
+// height") is written to the marker file; the dialog closes when the script
+// deletes the file (or after a minute).
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppState.h"
+#include "DialogAbout.h"
+#include "DialogSettings.h"
+#include "Modes.h"
+#include "Vorbix.h"
+#include "WineHarness.h"
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 15000;
+
+class FileProfile : public vorbix::ProfileSource {
+public:
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
+        return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
+    }
+    // The screenshots change nothing.
+    bool write(const char*, const char*, const char*, const char*) override { return true; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+};
+
+bool writeMarker(const std::string& path, HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld\n", static_cast<long>(rect.left), static_cast<long>(rect.top),
+                  static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
+    return harness::writeWholeFile(path, text);
+}
+
+HWND waitForDialog(const char* utf8Title) {
+    const std::string title = harness::utf8ToAnsi(utf8Title);
+    HWND window = nullptr;
+    harness::waitUntil(
+        [&] {
+            window = FindWindowA("#32770", title.c_str());
+            return window != nullptr && IsWindowVisible(window);
+        },
+        kTimeoutMs);
+    return window;
+}
+
+void waitForMarkerGone(const std::string& marker) {
+    harness::waitUntil([&] { return !harness::fileExists(marker); }, 60000);
+}
+
+int showSettings(const std::string& marker) {
+    auto state = std::make_unique<vorbix::AppState>();
+    std::snprintf(state->programDirectory, vorbix::kDirectoryBytes, "%s", harness::moduleDirectory().c_str());
+    std::snprintf(state->targets.caption[0], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows 98");
+    std::snprintf(state->targets.caption[1], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows Me");
+    state->targets.prefixMatch[0] = 1;
+    state->targets.prefixMatch[1] = 1;
+    state->KeyDefineList = 1;
+    FileProfile profile;
+    CVorbix library;
+    const std::vector<int> table(15360, 0);
+    library.SetScanMap(table.data());
+    library.KeyTrace(false);
+    library.Pravikon(false);
+
+    harness::ChildProcess fixtureProcess;
+    harness::FixtureView fixture;
+    if (!fixtureProcess.start(harness::moduleDirectory() + "\\fixture_window.exe", "90", "")) return 2;
+    if (!harness::waitUntil([&] { return fixture.open(fixtureProcess.id()) && fixture.ready(); }, kTimeoutMs))
+        return 3;
+
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        vorbix::win32::SettingsDialog dialog(*state, profile, library);
+        dialog.DoModal();
+        done = true;
+    });
+    HWND dialog = waitForDialog("Hanetokiの設定");
+    int result = dialog ? 0 : 4;
+    if (dialog) {
+        harness::bringToFront(fixture.window(), fixture.threadId(), kTimeoutMs);
+        GST_HOOK(fixture.window(), vorbix::GuestHiragana);
+        const std::uint32_t before = fixture.count();
+        harness::sendKey(0x1E, false);
+        harness::waitUntil([&] { return fixture.count() > before; }, kTimeoutMs);
+        GST_UNHOOK();
+        // The dialog in front again, as the user would look at it.
+        SetForegroundWindow(dialog);
+        harness::waitUntil([&] { return false; }, 300);
+        harness::sendKey(0x1E, true);
+        if (!writeMarker(marker, dialog)) result = 5;
+        else waitForMarkerGone(marker);
+    }
+    while (!done) {
+        if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        harness::waitUntil([&] { return done.load(); }, 200);
+    }
+    thread.join();
+    PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+    fixtureProcess.wait(kTimeoutMs, true);
+    return result;
+}
+
+int showAbout(const std::string& marker) {
+    const std::string directory = harness::moduleDirectory();
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        vorbix::win32::AboutDialog dialog(directory.c_str());
+        dialog.DoModal();
+        done = true;
+    });
+    HWND dialog = waitForDialog("Hanetokiのバージョン情報");
+    int result = dialog ? 0 : 4;
+    if (dialog) {
+        if (!writeMarker(marker, dialog)) result = 5;
+        else waitForMarkerGone(marker);
+    }
+    while (!done) {
+        if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        harness::waitUntil([&] { return done.load(); }, 200);
+    }
+    thread.join();
+    return result;
+}
+
+}  // namespace
+
+// A window program, so that no console shows on the desktop being taken.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    if (__argc != 3) return 1;
+    const std::string which = __argv[1];
+    if (which == "settings") return showSettings(__argv[2]);
+    if (which == "about") return showAbout(__argv[2]);
+    return 1;
+}
