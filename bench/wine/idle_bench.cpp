@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const std::string dir = harness::makeRunDirectory("idle");
     const std::string peer = dir + "\\peer";
     if (dir.empty() || !CreateDirectoryA(peer.c_str(), nullptr)) return 2;
-    for (const char* name : {"Vorbix.exe", "Vorbix.dll", "idle_bare.exe"})
+    for (const char* name : {VORBIX_EXE_FILE, VORBIX_DLL_FILE, "idle_bare.exe"})
         if (!copyInto(bin, dir, name)) {
             std::fprintf(stderr, "cannot copy %s\n", name);
             return 2;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         !harness::waitUntil([&] { return view.open(fixture.id()) && view.ready(); }, kStartTimeoutMs))
         return 3;
     harness::bringToFront(front, GetCurrentThreadId(), 5000);
-    if (!program.start(dir + "\\Vorbix.exe", "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir)) return 4;
+    if (!program.start(dir + "\\" VORBIX_EXE_FILE, "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir)) return 4;
     HWND bareWindow = nullptr;
     if (!harness::waitUntil(
             [&] {

@@ -64,8 +64,8 @@ public:
     std::string settingsPath() const { return dir_ + "\\Vorbix.ini"; }
 
     bool copyProgram(bool withLibrary = true) {
-        std::vector<const char*> names{"Vorbix.exe"};
-        if (withLibrary) names.push_back("Vorbix.dll");
+        std::vector<const char*> names{VORBIX_EXE_FILE};
+        if (withLibrary) names.push_back(VORBIX_DLL_FILE);
         for (const char* name : names)
             if (!CopyFileA((bin_ + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) return false;
         return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
@@ -95,7 +95,7 @@ public:
 
     bool startProgram() {
         program_ = std::make_unique<harness::ChildProcess>();
-        if (!program_->start(dir_ + "\\Vorbix.exe", "", dir_)) return false;
+        if (!program_->start(dir_ + "\\" VORBIX_EXE_FILE, "", dir_)) return false;
         return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
     }
     harness::ChildProcess& program() { return *program_; }

@@ -317,8 +317,8 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
         DWORD fileType;
     };
     const Row rows[] = {
-        {"program", self, "Vorbix.exe", VFT_APP},
-        {"library", harness::moduleDirectory() + "\\Vorbix.dll", "Vorbix.dll", VFT_DLL},
+        {"program", self, VORBIX_EXE_FILE, VFT_APP},
+        {"library", harness::moduleDirectory() + "\\" VORBIX_DLL_FILE, VORBIX_DLL_FILE, VFT_DLL},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -336,11 +336,11 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
 // Loading and freeing a library by name.
 
 TEST(ProgramLibrary, LoadsByNameKeepsTheErrorOfAFailedLoadAndFreesOnce) {
-    HMODULE loaded = vorbix::win32::LoadProgramLibrary("Vorbix.dll");
+    HMODULE loaded = vorbix::win32::LoadProgramLibrary(VORBIX_DLL_FILE);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded, GetModuleHandleA("Vorbix.dll")) << "the library this program already maps";
+    EXPECT_EQ(loaded, GetModuleHandleA(VORBIX_DLL_FILE)) << "the library this program already maps";
     EXPECT_TRUE(vorbix::win32::FreeProgramLibrary(loaded));
-    EXPECT_NE(GetModuleHandleA("Vorbix.dll"), nullptr) << "only the added reference was freed";
+    EXPECT_NE(GetModuleHandleA(VORBIX_DLL_FILE), nullptr) << "only the added reference was freed";
 
     SetLastError(0);
     EXPECT_EQ(vorbix::win32::LoadProgramLibrary("HanetokiNoSuchLibrary.dll"), nullptr);
@@ -357,7 +357,7 @@ TEST(ProgramLibrary, LoadsByNameKeepsTheErrorOfAFailedLoadAndFreesOnce) {
 // The shared block of the loaded library, where the hook reads the monitor
 // windows: the .SH_DATA section of Vorbix.dll in this process.
 const vorbix::SharedHookState* sharedBlock() {
-    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleA("Vorbix.dll"));
+    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleA(VORBIX_DLL_FILE));
     if (!base) return nullptr;
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
