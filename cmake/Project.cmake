@@ -21,8 +21,9 @@ if(WIN32)
     set(VORBIX_OTHER_BUILD Vorbix64.exe)
   endif()
   set(VORBIX_DLL_FILE Vorbix${VORBIX_SUFFIX}.dll)
-  # Test programs that find the library by name.
-  add_compile_definitions(VORBIX_DLL_FILE="${VORBIX_DLL_FILE}")
+  set(VORBIX_EXE_FILE Vorbix${VORBIX_SUFFIX}.exe)
+  # For the test programs that find this build's files by name.
+  add_compile_definitions(VORBIX_DLL_FILE="${VORBIX_DLL_FILE}" VORBIX_EXE_FILE="${VORBIX_EXE_FILE}")
 
   # Vorbix.dll is mapped into foreign processes, where no MinGW runtime DLL
   # would be found: link libgcc, libstdc++ and winpthread statically everywhere.

@@ -1,4 +1,6 @@
-// Whether a window's process runs code of the program's own bitness.
+// Whether a window's process runs code of the program's own bitness: the
+// library can only be mapped into a process of its own bitness, and a hook
+// into any other stays silent (or, on Windows, runs on the installing thread).
 #pragma once
 
 #include <windows.h>
@@ -7,6 +9,13 @@
 
 namespace vorbix {
 
-Bitness bitnessOfWindow(HWND window);
+// How the process is asked. Best: IsWow64Process2 where the system has it,
+// else IsWow64Process. Wow64Only skips IsWow64Process2 (the path of systems
+// without it), so that both answers can be compared on one system.
+enum class BitnessQuery { Best, Wow64Only };
+
+// Own for a window of this process; Unknown for a window that is gone or a
+// process that cannot be opened or asked.
+Bitness bitnessOfWindow(HWND window, BitnessQuery query = BitnessQuery::Best);
 
 }  // namespace vorbix

@@ -77,7 +77,9 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
         log_->writeOnce(1, "%s%d", "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = ", static_cast<int>(count));
         log_->setLevel(1);
         log_->writeOnce(1, "%s%d", "[VorbixDll]: LOG OUTPUT LEVEL = ", 1);
-        log_->writeOnce(1, "%s0x%8.8x", "[VorbixDll]: DLL KEYPROC ADDR = ", static_cast<unsigned>(keyProcAddress));
+        // Eight digits at least, all of a 64-bit build's address.
+        log_->writeOnce(1, "%s0x%8.8llx", "[VorbixDll]: DLL KEYPROC ADDR = ",
+                        static_cast<unsigned long long>(keyProcAddress));
 
         platform_.bindAtok(process_.atok);
         AtokBinding& atok = process_.atok;

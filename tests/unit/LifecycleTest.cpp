@@ -2,6 +2,7 @@
 // recording fake: one Lifecycle per simulated process, all on one shared block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -136,6 +137,28 @@ TEST_F(LifecycleTest, FirstProcessWritesTheStartBannerAndItsAttachLinesInOrder) 
             row.atok.module != 0 && !bound ? std::vector<std::string>{"bindAtok", "freeAtok"}
                                            : std::vector<std::string>{"bindAtok"};
         EXPECT_EQ(p.fake.events, expectedCalls);
+    }
+}
+
+// A 64-bit build's hook procedure lies above 4 GB: its whole address is
+// logged, in eight digits at least as in a 32-bit build.
+TEST_F(LifecycleTest, AttachLogsTheWholeHookProcedureAddress) {
+    struct Row {
+        const char* name;
+        std::uint64_t address;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"below 4 GB, padded to eight digits", 0xa2b0, "[VorbixDll]: DLL KEYPROC ADDR = 0x0000a2b0"},
+        {"above 4 GB (x86-64)", 0x7ff61000a2b0ull, "[VorbixDll]: DLL KEYPROC ADDR = 0x7ff61000a2b0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shared = freshBlock();
+        Process p(*shared);
+        ASSERT_TRUE(p.library.attach(kModule, static_cast<std::uintptr_t>(row.address)));
+        const Lines lines = p.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end()) << joined(lines);
     }
 }
 

@@ -171,8 +171,11 @@ TEST_F(DllClass, HookProcedureIsExportedUndecoratedAndLoggedAtAttach) {
     for (const auto& line : harness::readLog(logName_))
         if (line.processId == GetCurrentProcessId() && line.message.rfind("[VorbixDll]: DLL KEYPROC ADDR = ", 0) == 0)
             addressLine = line.message;
-    EXPECT_EQ(addressLine, "[VorbixDll]: DLL KEYPROC ADDR = " +
-                               hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(keyProc))));
+    // The whole address, also where it needs more than eight digits (x86-64).
+    char address[32];
+    std::snprintf(address, sizeof address, "0x%8.8llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(keyProc)));
+    EXPECT_EQ(addressLine, std::string("[VorbixDll]: DLL KEYPROC ADDR = ") + address);
 }
 
 }  // namespace
