@@ -190,7 +190,9 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     ASSERT_FALSE(own.empty());
     EXPECT_EQ(own.back(), apprun::kWindowWatchStop);
     const int stop = run.find("TARGET WINDOW -> INACTIVE *STOP*");
-    if (stop >= 0) EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
+    if (stop >= 0) {
+        EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
+    }
 }
 
 }  // namespace
