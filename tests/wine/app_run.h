@@ -57,6 +57,7 @@ public:
         bin_ = harness::moduleDirectory();
         dir_ = harness::makeRunDirectory(tag);
         peer_ = dir_ + "\\peer";
+        programDir_ = dir_;
         CreateDirectoryA(peer_.c_str(), nullptr);
         // Every process keeps Japan's local time, as on the system the program is made for.
         SetEnvironmentVariableA("TZ", "JST-9");
@@ -69,14 +70,22 @@ public:
     }
     void keepDirectory() { keep_ = true; }
 
-    const std::string& dir() const { return dir_; }
-    std::string settingsPath() const { return dir_ + "\\Vorbix.ini"; }
+    const std::string& dir() const { return programDir_; }
+    std::string settingsPath() const { return programDir_ + "\\Vorbix.ini"; }
+    // The program goes into a subdirectory of the run's (name: UTF-8, made
+    // code page 932), and is started from startIn when that is given.
+    bool useSubdirectory(const std::string& nameUtf8) {
+        programDir_ = dir_ + "\\" + harness::utf8ToAnsi(nameUtf8);
+        return CreateDirectoryA(programDir_.c_str(), nullptr) != 0;
+    }
+    void startIn(const std::string& directory) { startIn_ = directory; }
+    const std::string& peer() const { return peer_; }
 
     bool copyProgram(bool withLibrary = true) {
         std::vector<const char*> names{kProgramFile};
         if (withLibrary) names.push_back(kLibraryFile);
         for (const char* name : names)
-            if (!CopyFileA((bin_ + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) return false;
+            if (!CopyFileA((bin_ + "\\" + name).c_str(), (programDir_ + "\\" + name).c_str(), FALSE)) return false;
         return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
     }
     bool writeSettings(const std::string& utf8) { return harness::writeWholeFile(settingsPath(), harness::utf8ToAnsi(utf8)); }
@@ -104,11 +113,11 @@ public:
 
     bool startProgram() {
         program_ = std::make_unique<harness::ChildProcess>();
-        if (!program_->start(programPath(), "", dir_)) return false;
+        if (!program_->start(programPath(), "", startIn_.empty() ? programDir_ : startIn_)) return false;
         return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
     }
     harness::ChildProcess& program() { return *program_; }
-    std::string programPath() const { return dir_ + "\\" + kProgramFile; }
+    std::string programPath() const { return programDir_ + "\\" + kProgramFile; }
     HWND trayWindow() const { return tray_; }
     // The program's hidden window, of this run's process.
     HWND findTrayWindow() const {
@@ -123,9 +132,9 @@ public:
 
     // The messages of the log so far, of every process.
     std::vector<harness::LogLine> log() const {
-        const auto files = harness::listFiles(dir_ + "\\log", "log#0*.txt");
+        const auto files = harness::listFiles(programDir_ + "\\log", "log#0*.txt");
         if (files.size() != 1) return {};
-        return harness::readLog(dir_ + "\\log\\" + files[0]);
+        return harness::readLog(programDir_ + "\\log\\" + files[0]);
     }
     std::vector<std::string> programMessages() const {
         std::vector<std::string> out;
@@ -177,7 +186,7 @@ public:
     }
 
 private:
-    std::string bin_, dir_, peer_;
+    std::string bin_, dir_, peer_, programDir_, startIn_;
     bool keep_ = false;
     std::vector<std::unique_ptr<Fixture>> fixtures_;
     std::unique_ptr<harness::ChildProcess> program_;

@@ -195,4 +195,21 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     }
 }
 
+// Started from another directory, out of one whose name holds "ソ" (whose
+// second byte is that of a backslash): the settings are those beside the
+// program, and the program works from there.
+TEST_F(AppWatch, SettingsBesideTheProgramWhereverItIsStartedFrom) {
+    ASSERT_TRUE(run.useSubdirectory("ソフト"));
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    run.startIn(run.peer());
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+    const int ini = run.waitFor("INI File name = " + run.settingsPath());
+    ASSERT_GE(ini, 0) << "the settings were not looked for beside the program";
+    EXPECT_EQ(programLinesFrom(run.programMessages(), ini, 2).back(),
+              utf8ToAnsi("TARGET GST WINDOW TITLE[1] = [完全一致] Hanetoki fixture"));
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
 }  // namespace
