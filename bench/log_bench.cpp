@@ -43,12 +43,6 @@ public:
         out.processId = process;
         out.threadId = thread;
     }
-    bool fileModified(const char* path, vorbix::LogStamp& out) override {
-        struct stat status {};
-        if (stat(posix(path), &status) != 0) return false;
-        fromCalendar(status.st_mtime, out);
-        return true;
-    }
     std::uint32_t fileSize(const char* path) override {
         const int fd = open(posix(path), O_RDONLY);
         if (fd < 0) return 0xFFFFFFFFu;
