@@ -20,6 +20,9 @@ constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kSettleMs = 2000;  // start-up (the settings, the first passes) is not idle
 constexpr DWORD kSlackMs = 3000;   // the measurement ends before the scene does
 constexpr const char* kFixtureCaption = "Hanetoki fixture";
+#ifndef VORBIX_PROGRAM_FILE
+#define VORBIX_PROGRAM_FILE "Vorbix.exe"
+#endif
 
 bool copyInto(const std::string& from, const std::string& dir, const char* name) {
     return CopyFileA((from + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
     const std::string dir = harness::makeRunDirectory("idle");
     const std::string peer = dir + "\\peer";
     if (dir.empty() || !CreateDirectoryA(peer.c_str(), nullptr)) return 2;
-    for (const char* name : {VORBIX_EXE_FILE, VORBIX_DLL_FILE, "idle_bare.exe"})
+    for (const char* name : {VORBIX_PROGRAM_FILE, VORBIX_DLL_FILE, "idle_bare.exe"})
         if (!copyInto(bin, dir, name)) {
             std::fprintf(stderr, "cannot copy %s\n", name);
             return 2;
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         !harness::waitUntil([&] { return view.open(fixture.id()) && view.ready(); }, kStartTimeoutMs))
         return 3;
     harness::bringToFront(front, GetCurrentThreadId(), 5000);
-    if (!program.start(dir + "\\" VORBIX_EXE_FILE, "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir)) return 4;
+    if (!program.start(dir + "\\" + VORBIX_PROGRAM_FILE, "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir)) return 4;
     HWND bareWindow = nullptr;
     if (!harness::waitUntil(
             [&] {

@@ -35,9 +35,9 @@ void Win32Platform::postMessage(vorbix::WindowHandle window, std::uint32_t messa
 
 // The monitor windows belong to the settings dialog's thread in the tray
 // program, which may be busy for seconds (the shell starting an editor).
-// The hooked program's keystroke must not wait for it: a thread that is not
-// answering is skipped at once, a slow one after this limit, and the text of
-// that keystroke is then simply not shown.
+// The hooked program's keystroke must not wait for it: a thread that has
+// taken no messages for seconds (hung) is skipped at once, a busy one after
+// this limit, and the text of that keystroke is then simply not shown.
 constexpr UINT kMonitorTextTimeoutMs = 100;
 
 void Win32Platform::setWindowText(vorbix::WindowHandle window, const char* text) {

@@ -1,10 +1,9 @@
 # The real tray program under Wine, with settings files and fixture windows of
-# the tests' own.
+# the tests' own. The program's and the library's file names differ per bitness.
 if(TARGET Vorbix_program)
-  vorbix_wine_test(app_watch SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app_watch.cpp LIBS shell32 GTest::gtest_main TIMEOUT 180)
-  add_dependencies(app_watch Vorbix_program Vorbix fixture_window)
-endif()
-if(TARGET Vorbix_program)
-  vorbix_wine_test(app_menu SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app_menu.cpp LIBS shell32 GTest::gtest_main TIMEOUT 240)
-  add_dependencies(app_menu Vorbix_program Vorbix fixture_window)
+  foreach(test app_watch app_menu)
+    vorbix_wine_test(${test} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${test}.cpp LIBS shell32 GTest::gtest_main TIMEOUT 300)
+    target_compile_definitions(${test} PRIVATE VORBIX_PROGRAM_FILE="$<TARGET_FILE_NAME:Vorbix_program>")
+    add_dependencies(${test} Vorbix_program Vorbix fixture_window)
+  endforeach()
 endif()

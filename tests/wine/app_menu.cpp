@@ -206,7 +206,7 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
 
     const std::size_t before = run.messageCount();
     harness::ChildProcess second;
-    ASSERT_TRUE(second.start(run.dir() + "\\" VORBIX_EXE_FILE, "", run.dir()));
+    ASSERT_TRUE(second.start(run.programPath(), "", run.dir()));
     ASSERT_TRUE(second.wait(10000, true)) << "the second copy did not end";
     EXPECT_EQ(second.exitCode(), 0u);
     // The second copy logged only what the library logs of its attach and detach.
@@ -259,14 +259,14 @@ TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
 TEST_F(AppMenu, MissingLibraryShowsTheRuntimeErrorAndEndsWithZero) {
     ASSERT_TRUE(run.copyProgram(false));
     harness::ChildProcess program;
-    ASSERT_TRUE(program.start(run.dir() + "\\" VORBIX_EXE_FILE, "", run.dir()));
+    ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
     HWND box = nullptr;
     ASSERT_TRUE(harness::waitUntil(
         [&] { return (box = FindWindowA("#32770", "Vorbix - Runtime Error")) != nullptr && IsWindowVisible(box); },
         apprun::kStartTimeoutMs))
         << "no runtime error box";
     const std::string texts = staticTexts(box);
-    EXPECT_NE(texts.find(utf8ToAnsi(VORBIX_DLL_FILE "の読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
+    EXPECT_NE(texts.find(std::string(apprun::kLibraryFile) + utf8ToAnsi("の読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.wait(10000, true));
     EXPECT_EQ(program.exitCode(), 0u);

@@ -19,6 +19,15 @@
 
 namespace apprun {
 
+#ifndef VORBIX_PROGRAM_FILE
+#define VORBIX_PROGRAM_FILE "Vorbix.exe"
+#endif
+#ifndef VORBIX_DLL_FILE
+#define VORBIX_DLL_FILE "Vorbix.dll"
+#endif
+constexpr const char* kProgramFile = VORBIX_PROGRAM_FILE;
+constexpr const char* kLibraryFile = VORBIX_DLL_FILE;
+
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kHookTimeoutMs = 5000;  // "within a few passes" of 100 ms, with room for a slow machine
 constexpr UINT kTrayCallback = WM_USER + 1;
@@ -64,8 +73,8 @@ public:
     std::string settingsPath() const { return dir_ + "\\Vorbix.ini"; }
 
     bool copyProgram(bool withLibrary = true) {
-        std::vector<const char*> names{VORBIX_EXE_FILE};
-        if (withLibrary) names.push_back(VORBIX_DLL_FILE);
+        std::vector<const char*> names{kProgramFile};
+        if (withLibrary) names.push_back(kLibraryFile);
         for (const char* name : names)
             if (!CopyFileA((bin_ + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) return false;
         return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
@@ -95,10 +104,11 @@ public:
 
     bool startProgram() {
         program_ = std::make_unique<harness::ChildProcess>();
-        if (!program_->start(dir_ + "\\" VORBIX_EXE_FILE, "", dir_)) return false;
+        if (!program_->start(programPath(), "", dir_)) return false;
         return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
     }
     harness::ChildProcess& program() { return *program_; }
+    std::string programPath() const { return dir_ + "\\" + kProgramFile; }
     HWND trayWindow() const { return tray_; }
     // The program's hidden window, of this run's process.
     HWND findTrayWindow() const {

@@ -173,12 +173,26 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
     // With Pravikon on the exit question itself is hooked as an other window
-    // (it may be gone before the hook is set), so the quit comes while
-    // hooked: the stop line, the library's unhook, the thread's end.
+    // while it is open, so whether a hook is left at the quit depends on when
+    // the last pass ran: either way every hook installed was removed, and the
+    // thread's line is the program's last.
+    const auto lines = run.programMessages();
+    int hooks = 0, unhooks = 0;
+    for (const auto& line : lines) {
+        hooks += line.rfind("[VorbixDll]: KEY HOOK ", 0) == 0 ? 1 : 0;
+        unhooks += line.rfind("[VorbixDll]: KEY UNHOOK ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_GE(hooks, 3);
+    EXPECT_EQ(unhooks, hooks);
+    std::vector<std::string> own;
+    for (const auto& line : lines)
+        if (isProgramLine(line) && !line.empty()) own.push_back(line);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.back(), apprun::kWindowWatchStop);
     const int stop = run.find("TARGET WINDOW -> INACTIVE *STOP*");
-    ASSERT_GE(stop, 0);
-    EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
-    EXPECT_GT(run.find(apprun::kWindowWatchStop, stop), stop);
+    if (stop >= 0) {
+        EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Shows one dialog as a user sees it, for scripts/screenshots:
 //
-//   dialog_screens.exe settings|about <marker-file>
+//   dialog_screens.exe settings|about|traymenu <marker-file>
 //
 // The settings dialog gets a few settings and a live monitor: a fixture
 // window of another process is hooked through Vorbix.dll and a key is typed
 // into it. Once the dialog is ready, its window rectangle ("x y width
 // height") is written to the marker file; the dialog closes when the script
-// deletes the file (or after a minute).
+// deletes the file (or after a minute). "traymenu" opens the menu of the
+// tray program running on the same desktop and marks the corner of the
+// screen with the icon and the menu.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +138,49 @@ int showAbout(const std::string& marker) {
     return result;
 }
 
+// The tray program's icon with its menu open: the program runs on the same
+// desktop; its menu is opened as a right click on the icon opens it.
+int showTrayMenu(const std::string& marker) {
+    HWND tray = nullptr;
+    if (!harness::waitUntil([&] { return (tray = FindWindowA("Vorbix", nullptr)) != nullptr; }, kTimeoutMs)) return 6;
+    // The menu opens where the pointer is: beside the icon at the right end
+    // of the taskbar (not on it, where its tooltip would cover the menu).
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    SetCursorPos(screenWidth - 40, screenHeight - 10);
+    HWND menu = nullptr;
+    const bool opened = harness::waitUntil(
+        [&] {
+            menu = FindWindowA("#32768", nullptr);
+            if (menu != nullptr && IsWindowVisible(menu)) return true;
+            PostMessageA(tray, WM_USER + 1, 0, WM_RBUTTONDOWN);
+            harness::waitUntil([] { return false; }, 300);
+            return false;
+        },
+        kTimeoutMs);
+    if (!opened) return 7;
+    RECT menuRect{};
+    GetWindowRect(menu, &menuRect);
+    harness::waitUntil([] { return false; }, 500);
+    RECT bar{};
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    if (taskbar) GetWindowRect(taskbar, &bar);
+    const long screenRight = screenWidth;
+    const long screenBottom = screenHeight;
+    long left = menuRect.left - 16;
+    if (left > screenRight - 240) left = screenRight - 240;
+    if (left < 0) left = 0;
+    long top = menuRect.top - 16;
+    if (taskbar && bar.top < top) top = bar.top;
+    if (top < 0) top = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld %ld %ld %ld\n", left, top, screenRight - left, screenBottom - top);
+    if (!harness::writeWholeFile(marker, text)) return 5;
+    waitForMarkerGone(marker);
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    return 0;
+}
+
 }  // namespace
 
 // A window program, so that no console shows on the desktop being taken.
@@ -144,5 +189,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string which = __argv[1];
     if (which == "settings") return showSettings(__argv[2]);
     if (which == "about") return showAbout(__argv[2]);
+    if (which == "traymenu") return showTrayMenu(__argv[2]);
     return 1;
 }

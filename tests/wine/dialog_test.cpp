@@ -307,6 +307,12 @@ std::string fixedVersion(const std::string& file, DWORD& fileType) {
     return text;
 }
 
+#ifdef _WIN64
+constexpr const char* kProgramFile = "Vorbix64.exe";
+#else
+constexpr const char* kProgramFile = "Vorbix.exe";
+#endif
+
 TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames) {
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -317,7 +323,7 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
         DWORD fileType;
     };
     const Row rows[] = {
-        {"program", self, VORBIX_EXE_FILE, VFT_APP},
+        {"program", self, kProgramFile, VFT_APP},
         {"library", harness::moduleDirectory() + "\\" VORBIX_DLL_FILE, VORBIX_DLL_FILE, VFT_DLL},
     };
     for (const Row& row : rows) {
@@ -516,6 +522,25 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Brings the dialog to the front, so that typed keys reach it.
+bool toFront(HWND dialog) {
+    return harness::waitUntil(
+        [&] {
+            if (GetForegroundWindow() == dialog) return true;
+            SetForegroundWindow(dialog);
+            return false;
+        },
+        kWindowTimeoutMs);
+}
+
+bool typeVirtualKey(WORD key) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = key;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof keys[0]) == 2;
+}
+
 class SettingsDialogRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -604,13 +629,7 @@ TEST_F(SettingsDialogRun, TheTabOrderAndTheMnemonicsOfTheLabels) {
         EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP, 0) << id;
 
     const DWORD dialogThread = GetWindowThreadProcessId(dialog, nullptr);
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-            if (GetForegroundWindow() == dialog) return true;
-            SetForegroundWindow(dialog);
-            return false;
-        },
-        kWindowTimeoutMs));
+    ASSERT_TRUE(toFront(dialog));
     struct Row {
         const char* name;
         char letter;
@@ -688,18 +707,32 @@ TEST_F(SettingsDialogRun, OkWritesAllNineKeysOfWhatTheControlsHold) {
     EXPECT_STREQ(line, "keep this line") << "OK writes section Settings only";
 }
 
-TEST_F(SettingsDialogRun, CancelWritesNothing) {
+TEST_F(SettingsDialogRun, CancelAndEscWriteNothing) {
     ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\nKeybordTrace=ON\r\n"));
     const std::string before = harness::readWholeFile(path);
-    auto run = open();
-    HWND dialog = run->find(kSettingsTitle);
-    ASSERT_NE(dialog, nullptr);
-    SetDlgItemTextA(dialog, IDC_CAPTION1, "changed but cancelled");
-    SendDlgItemMessageA(dialog, IDC_PREFIX3, BM_CLICK, 0, 0);
-    press(dialog, IDCANCEL);
-    ASSERT_TRUE(run->waitEnd());
-    EXPECT_EQ(run->result(), IDCANCEL);
-    EXPECT_EQ(harness::readWholeFile(path), before);
+    struct Row {
+        const char* name;
+        bool escape;
+    };
+    const Row rows[] = {{"the cancel button", false}, {"the Esc key", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto run = open();
+        HWND dialog = run->find(kSettingsTitle);
+        ASSERT_NE(dialog, nullptr);
+        SetDlgItemTextA(dialog, IDC_CAPTION1, "changed but cancelled");
+        SendDlgItemMessageA(dialog, IDC_PREFIX3, BM_CLICK, 0, 0);
+        if (row.escape) {
+            ASSERT_TRUE(toFront(dialog));
+            ASSERT_TRUE(typeVirtualKey(VK_ESCAPE));
+        } else {
+            press(dialog, IDCANCEL);
+        }
+        ASSERT_TRUE(run->waitEnd());
+        EXPECT_EQ(run->result(), IDCANCEL);
+        EXPECT_EQ(harness::readWholeFile(path), before);
+        EXPECT_TRUE(monitorsOfLibrary() == (Monitors{0, 0, 0}));
+    }
 }
 
 // "編集..." and "..." open their files with the programs the shell
