@@ -10,5 +10,5 @@ add_library(vorbix_dialogs STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/win32/DialogSettings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/win32/Library.cpp)
 target_include_directories(vorbix_dialogs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib)
-target_link_libraries(vorbix_dialogs PUBLIC app_core shell32 user32 kernel32)
+target_link_libraries(vorbix_dialogs PUBLIC app_core shell32 ole32 user32 kernel32)
 vorbix_warnings(vorbix_dialogs)

@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -16,12 +17,15 @@ std::size_t DialogControl::text(char* out, std::size_t size) const {
 }
 
 INT_PTR openWithShell(const char* target, bool isFile) {
+    // The shell may hand the file to extensions that need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, target, nullptr, nullptr, SW_SHOW));
     if (isFile && result == SE_ERR_NOASSOC) {
         char quoted[MAX_PATH * 2];
         std::snprintf(quoted, sizeof quoted, "\"%s\"", target);
         result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, "notepad.exe", quoted, nullptr, SW_SHOW));
     }
+    if (SUCCEEDED(com)) CoUninitialize();
     return result;
 }
 
