@@ -1,7 +1,8 @@
 # The bitness of a window's process, asked for real (app/win32/Bitness.cpp).
 # The 64-bit build's test also starts the 32-bit build's fixture and its own
 # copy of this test program as a probe, so that both directions are asked
-# from one place: it needs the 32-bit build (the windows preset) built first.
+# from one place, and runs both builds' tray programs side by side: it needs
+# the 32-bit build (the windows preset) built first.
 vorbix_wine_test(bitness_window
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_window.cpp ${CMAKE_SOURCE_DIR}/app/win32/Bitness.cpp
   TIMEOUT 120)
@@ -14,4 +15,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
       "The 32-bit build's programs, for the tests across bitness (the windows preset's bin)")
   # Wine's drive Z: is the host's root; Win32 takes forward slashes.
   target_compile_definitions(bitness_window PRIVATE VORBIX_I686_BIN="Z:${VORBIX_I686_BIN_DIR}")
+
+  # Both tray programs at once, each with fixtures of both bitnesses.
+  if(TARGET Vorbix_program)
+    vorbix_wine_test(bitness_program SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_program.cpp
+                     LIBS shell32 GTest::gtest_main TIMEOUT 180)
+    target_compile_definitions(bitness_program PRIVATE VORBIX_I686_BIN="Z:${VORBIX_I686_BIN_DIR}")
+    add_dependencies(bitness_program Vorbix_program Vorbix fixture_window)
+  endif()
 endif()
