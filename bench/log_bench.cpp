@@ -23,6 +23,7 @@
 
 #include "LogWriter.h"
 #include "Platform.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ public:
         thread_local const std::uint32_t thread = static_cast<std::uint32_t>(syscall(SYS_gettid));
         out.processId = process;
         out.threadId = thread;
-    }
-    bool fileModified(const char* path, vorbix::LogStamp& out) override {
-        struct stat status {};
-        if (stat(posix(path), &status) != 0) return false;
-        fromCalendar(status.st_mtime, out);
-        return true;
     }
     std::uint32_t fileSize(const char* path) override {
         const int fd = open(posix(path), O_RDONLY);
@@ -124,13 +119,6 @@ std::string benchDirectory() {
     return made ? made : "/tmp";
 }
 
-double gLineRatio = 0;
-double gLineNs = 0;
-double gBareNs = 0;
-double gFilteredRatio = 0;
-double gFilteredNs = 0;
-double gComparisonNs = 0;
-
 using Clock = std::chrono::steady_clock;
 
 void BM_LineAgainstBareAppend(benchmark::State& state) {
@@ -168,12 +156,12 @@ void BM_LineAgainstBareAppend(benchmark::State& state) {
         writerFirst = !writerFirst;
         state.SetIterationTime(std::chrono::duration<double>(writerTime).count());
     }
+    // The reported time is the writer's (set above); main reads the rest here.
     const double n = static_cast<double>(state.iterations());
-    gLineNs = std::chrono::duration<double, std::nano>(inWriter).count() / n;
-    gBareNs = std::chrono::duration<double, std::nano>(inBare).count() / n;
-    gLineRatio = gLineNs / gBareNs;
-    state.counters["bare_ns"] = gBareNs;
-    state.counters["ratio"] = gLineRatio;
+    const double lineNs = std::chrono::duration<double, std::nano>(inWriter).count() / n;
+    const double bareNs = std::chrono::duration<double, std::nano>(inBare).count() / n;
+    state.counters["bare_ns"] = bareNs;
+    state.counters["ratio"] = lineNs / bareNs;
 
     char name[vorbix::LogWriter::kNameBytes];
     writer.logName(name, sizeof name);
@@ -194,6 +182,8 @@ __attribute__((noipa)) void comparisonOnly(const Limit* limit, std::int32_t leve
     benchmark::DoNotOptimize(format);
 }
 
+constexpr int kBatch = 256;  // the clock costs more than one call; Time is per batch
+
 void BM_MessageAboveTheLevel(benchmark::State& state) {
     PosixLogPlatform platform;
     vorbix::LogWriter writer(platform);
@@ -202,7 +192,6 @@ void BM_MessageAboveTheLevel(benchmark::State& state) {
     const Limit limit{0};
     Clock::duration inWriter{};
     Clock::duration inBaseline{};
-    constexpr int kBatch = 256;  // the clock costs more than one call; Time is per batch
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) writer.write(1, "%s", "x");
@@ -214,11 +203,10 @@ void BM_MessageAboveTheLevel(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     const double n = static_cast<double>(state.iterations()) * kBatch;
-    gFilteredNs = std::chrono::duration<double, std::nano>(inWriter).count() / n;
-    gComparisonNs = std::chrono::duration<double, std::nano>(inBaseline).count() / n;
-    gFilteredRatio = gFilteredNs / gComparisonNs;
-    state.counters["baseline_ns"] = gComparisonNs;
-    state.counters["ratio"] = gFilteredRatio;
+    const double filteredNs = std::chrono::duration<double, std::nano>(inWriter).count() / n;
+    const double comparisonNs = std::chrono::duration<double, std::nano>(inBaseline).count() / n;
+    state.counters["baseline_ns"] = comparisonNs;
+    state.counters["ratio"] = filteredNs / comparisonNs;
 }
 
 BENCHMARK(BM_LineAgainstBareAppend)->UseManualTime()->MinTime(1.0);
@@ -229,11 +217,20 @@ BENCHMARK(BM_MessageAboveTheLevel)->UseManualTime()->MinTime(0.5);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // The table as the library's default reporter shows it: colour only on
+    // a terminal, the counters after the times.
+    vorbix::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                         : benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\nline through LogWriter::write: %.0f ns, bare open/append/close: %.0f ns, ratio %.3f (goal <= 1.1)\n",
-                gLineNs, gBareNs, gLineRatio);
-    std::printf("message above the level: %.2f ns, one comparison in a call: %.2f ns, ratio %.2f (goal: a few ns)\n",
-                gFilteredNs, gComparisonNs, gFilteredRatio);
+    const char* const line = "BM_LineAgainstBareAppend";
+    const char* const filtered = "BM_MessageAboveTheLevel";
+    if (reporter.time(line) > 0)
+        std::printf("\nline through LogWriter::write: %.0f ns, bare open/append/close: %.0f ns, ratio %.3f (goal <= 1.1)\n",
+                    reporter.time(line), reporter.counter(line, "bare_ns"), reporter.counter(line, "ratio"));
+    if (reporter.time(filtered) > 0)
+        std::printf("message above the level: %.2f ns, one comparison in a call: %.2f ns, ratio %.2f (goal: a few ns)\n",
+                    reporter.time(filtered) / kBatch, reporter.counter(filtered, "baseline_ns"),
+                    reporter.counter(filtered, "ratio"));
     return 0;
 }

@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "AppState.h"
 #include "QuietAppSeams.h"
+#include "RatioReporter.h"
 #include "WindowWatch.h"
 
 namespace {
@@ -111,15 +110,6 @@ BENCHMARK(BM_CopyAndThreeComparesBaseline)->Repetitions(5)->ReportAggregatesOnly
 BENCHMARK(BM_IdlePass)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookedPass)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& report) override {
-        ConsoleReporter::ReportRuns(report);
-        for (const Run& run : report) runs[run.benchmark_name()] = run;
-    }
-};
-
 }  // namespace
 }  // namespace vorbix
 
@@ -127,28 +117,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vorbix::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& runs = reporter.runs;
-    // The median when repetitions ran, else the single run.
-    auto find = [&](const char* name) {
-        const std::string prefix = std::string(name) + "/";
-        for (auto it = runs.begin(); it != runs.end(); ++it) {
-            const std::string& key = it->first;
-            if (key.compare(0, prefix.size(), prefix) == 0 && key.size() > 7 &&
-                key.compare(key.size() - 7, 7, "_median") == 0)
-                return it;
-        }
-        return runs.find(name);
-    };
-    auto ns = [&](const char* name) {
-        auto it = find(name);
-        return it == runs.end() ? 0.0 : it->second.GetAdjustedRealTime();
-    };
-    auto allocs = [&](const char* name) {
-        auto it = find(name);
-        if (it == runs.end()) return -1.0;
-        auto c = it->second.counters.find("allocs");
-        return c == it->second.counters.end() ? -1.0 : static_cast<double>(c->second);
-    };
+    auto ns = [&](const char* name) { return reporter.time(name); };
+    auto allocs = [&](const char* name) { return reporter.counter(name, "allocs"); };
     const double base = ns("BM_CopyAndThreeComparesBaseline");
     if (base <= 0) return 0;  // filtered out: nothing to compare
     const double idle = ns("BM_IdlePass");

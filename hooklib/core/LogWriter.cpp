@@ -103,18 +103,6 @@ char* putHex(char* out, std::uint32_t value) {
 
 void LogStamp::now(LogPlatform& platform) { platform.now(*this); }
 
-void LogStamp::ofFile(LogPlatform& platform, const char* path) {
-    LogStamp read;
-    if (path == nullptr || !platform.fileModified(path, read)) {
-        *this = LogStamp{};
-        return;
-    }
-    read.millisecond = 0;
-    read.processId = 0;
-    read.threadId = 0;
-    *this = read;
-}
-
 LogWriter::LogWriter(LogPlatform& platform) : platform_(platform) { stamp_.now(platform_); }
 
 void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t value) {

@@ -30,7 +30,6 @@ struct LogStamp {
     std::uint32_t threadId = 0;
 
     void now(LogPlatform& platform);
-    void ofFile(LogPlatform& platform, const char* path);
 };
 
 // Serialises one writer within its process. The held flag lets destruction

@@ -37,9 +37,6 @@ public:
     // Local date and time of now (year to second, millisecond, weekday
     // 1 = Sunday) and the calling process and thread ids.
     virtual void now(LogStamp& out) = 0;
-    // Local time of the file's last modification into year..second and
-    // weekday; false when the file's status cannot be read.
-    virtual bool fileModified(const char* path, LogStamp& out) = 0;
     // Size in bytes (low 32 bits), or 0xFFFFFFFF when the file cannot be opened.
     virtual std::uint32_t fileSize(const char* path) = 0;
 

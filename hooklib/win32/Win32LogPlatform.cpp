@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -43,13 +40,6 @@ void Win32LogPlatform::now(vorbix::LogStamp& out) {
     out.millisecond = static_cast<std::int32_t>((sinceEpoch / 10000ull) % 1000ull);
     out.processId = GetCurrentProcessId();
     out.threadId = GetCurrentThreadId();
-}
-
-bool Win32LogPlatform::fileModified(const char* path, vorbix::LogStamp& out) {
-    struct _stat64 status;
-    if (_stat64(path, &status) != 0) return false;
-    fromCalendar(static_cast<std::time_t>(status.st_mtime), out);
-    return true;
 }
 
 std::uint32_t Win32LogPlatform::fileSize(const char* path) {

@@ -10,7 +10,6 @@ public:
     Win32LogPlatform() = default;
 
     void now(vorbix::LogStamp& out) override;
-    bool fileModified(const char* path, vorbix::LogStamp& out) override;
     std::uint32_t fileSize(const char* path) override;
     DirResult createDirectory(const char* path) override;
     int removeFile(const char* path) override;

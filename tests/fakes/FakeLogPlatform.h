@@ -42,13 +42,6 @@ public:
 
     void now(LogStamp& out) override { out = clock; }
 
-    bool fileModified(const char* path, LogStamp& out) override {
-        auto it = files.find(path);
-        if (it == files.end()) return false;
-        out = it->second.modified;
-        return true;
-    }
-
     std::uint32_t fileSize(const char* path) override {
         auto it = files.find(path);
         return it == files.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(it->second.bytes.size());

@@ -31,7 +31,6 @@ public:
         out.day = 14;
         out.weekday = 6;
     }
-    bool fileModified(const char*, LogStamp&) override { return false; }
     std::uint32_t fileSize(const char*) override { return 0xFFFFFFFFu; }
     DirResult createDirectory(const char*) override { return DirResult::Exists; }
     int removeFile(const char*) override { return 0; }

@@ -1,50 +1,19 @@
 // The hook procedure runs on a foreign program's input thread for every
-// keystroke: it must not allocate. Counted through ASan's allocator hooks,
-// which see malloc and operator new alike without replacing them (the unit
-// tests keep ASan's own new/delete checks).
+// keystroke: it must not allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
 
+#include "AllocationCount.h"
 #include "HookEngine.h"
 #include "KeyCases.h"
 #include "LogWriter.h"
 #include "NullHookPlatform.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
-#error "the allocation count relies on ASan's allocator hooks; unit tests are built with -fsanitize=address"
-#endif
-
-// From ASan's runtime (GCC ships no header for it here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
-                                                         void (*onFree)(const volatile void*));
-
 namespace vorbix {
 namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void onMalloc(const volatile void*, std::size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void onFree(const volatile void*) {}
-
-struct Counter {
-    Counter() {
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-        EXPECT_TRUE(installed);
-        allocations = 0;
-        counting = true;
-    }
-    long stop() {
-        counting = false;
-        return allocations.load();
-    }
-};
 
 struct Quiet {
     NullHookPlatform platform;
@@ -99,7 +68,7 @@ struct Quiet {
 };
 
 TEST(HookEngineAllocations, TheCounterSeesAnAllocation) {
-    Counter counter;
+    AllocationCount counter;
     void* volatile p = std::malloc(16);
     std::free(p);
     std::unique_ptr<int> q(new int(3));
@@ -110,7 +79,7 @@ TEST(HookEngineAllocations, NoKeystrokeOfAnyKindAllocates) {
     Quiet quiet;
     quiet.typeEverything();  // warm-up: first-use initialisation is not per keystroke
     const unsigned long postsBefore = quiet.platform.posts;
-    Counter counter;
+    AllocationCount counter;
     for (int round = 0; round < 50; ++round) quiet.typeEverything();
     EXPECT_EQ(counter.stop(), 0);
     // The rounds did real work: keys were posted, texts set, the IME asked.

@@ -270,26 +270,5 @@ TEST(LogWriterFileSize, AbsentFilesHaveAllBitsSet) {
     EXPECT_EQ(writer.fileSize(nullptr), 0xFFFFFFFFu);
 }
 
-TEST(LogStampOfFile, TakesTheModificationTimeOrZeroesEverything) {
-    FakeLogPlatform fake;
-    fake.files["C:\\f.txt"].modified = LogStamp{2002, 12, 31, 23, 59, 58, 777, 3, 0x55, 0x66};
-    LogStamp stamp;
-    stamp.ofFile(fake, "C:\\f.txt");
-    EXPECT_EQ(std::vector<std::int32_t>({stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                                         stamp.millisecond, stamp.weekday}),
-              std::vector<std::int32_t>({2002, 12, 31, 23, 59, 58, 0, 3}));
-    EXPECT_EQ(stamp.processId, 0u);
-    EXPECT_EQ(stamp.threadId, 0u);
-
-    stamp.now(fake);
-    EXPECT_EQ(stamp.processId, 0x1A4u);
-    stamp.ofFile(fake, "C:\\absent.txt");
-    EXPECT_EQ(std::vector<std::int32_t>({stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                                         stamp.millisecond, stamp.weekday}),
-              std::vector<std::int32_t>(8, 0));
-    EXPECT_EQ(stamp.processId, 0u);
-    EXPECT_EQ(stamp.threadId, 0u);
-}
-
 }  // namespace
 }  // namespace vorbix

@@ -298,7 +298,6 @@ public:
     std::function<void()> cutIn;
     bool cutInRan = false;
 
-    bool fileModified(const char* path, LogStamp& out) override { return step(), disk_.fileModified(path, out); }
     std::uint32_t fileSize(const char* path) override { return step(), disk_.fileSize(path); }
     DirResult createDirectory(const char* path) override { return step(), disk_.createDirectory(path); }
     int removeFile(const char* path) override { return step(), disk_.removeFile(path); }

@@ -164,15 +164,11 @@ TEST_F(LogPlatformTest, SizeRotationRenamesTheFullFileOverTheOlderOne) {
     EXPECT_EQ(harness::readWholeFile(previous).size(), 102300u);
 }
 
-TEST_F(LogPlatformTest, SizesStampsAndErrorNumbersOfRealFiles) {
+TEST_F(LogPlatformTest, SizesAndErrorNumbersOfRealFiles) {
     const std::string file = dir_ + "\\f.txt";
     writeFile(file, std::string(1234, 'x'));
     EXPECT_EQ(platform_.fileSize(file.c_str()), 1234u);
     EXPECT_EQ(platform_.fileSize((dir_ + "\\none.txt").c_str()), 0xFFFFFFFFu);
-    vorbix::LogStamp stamp;
-    EXPECT_TRUE(platform_.fileModified(file.c_str(), stamp));
-    EXPECT_GE(stamp.year, 2020);
-    EXPECT_FALSE(platform_.fileModified((dir_ + "\\none.txt").c_str(), stamp));
 
     struct Row {
         const char* name;

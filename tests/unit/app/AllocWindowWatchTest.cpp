@@ -1,35 +1,19 @@
 // The watch thread runs for the program's whole life, ten passes a second:
 // no pass allocates, neither one that hooks, releases or reloads the
-// settings. Counted through ASan's allocator hooks, as the hook engine's
-// allocation test does.
+// settings.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
+#include "AllocationCount.h"
 #include "AppState.h"
 #include "QuietAppSeams.h"
 #include "WatchCases.h"
 #include "WindowWatch.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
-#error "the allocation count relies on ASan's allocator hooks; unit tests are built with -fsanitize=address"
-#endif
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
-                                                         void (*onFree)(const volatile void*));
-
 namespace vorbix {
 namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void onMalloc(const volatile void*, std::size_t) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void onFree(const volatile void*) {}
 
 const QuietProfile::Value kValues[] = {
     {"Settings", "VirtualPC_WindowCaption1", "Virtual PC - Windows 98"},
@@ -42,9 +26,6 @@ const QuietProfile::Value kValues[] = {
 };
 
 TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-    ASSERT_TRUE(installed);
-
     auto state = std::make_unique<AppState>();
     std::snprintf(state->programDirectory, kDirectoryBytes, "%s", "C:\\Hanetoki");
     QuietProfile profile;
@@ -56,8 +37,7 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
     WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild);
 
     // Every row's foreground windows in turn, and a reload now and then.
-    allocations = 0;
-    counting = true;
+    AllocationCount counter;
     int passes = 0;
     for (const cases::WatchCase& row : cases::kWatchCases) {
         for (const cases::WatchPass& pass : row.passes) {
@@ -73,9 +53,7 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
         }
     }
     watch.stop();
-    counting = false;
-
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counter.stop(), 0);
     // The passes did hook, release, reload and log.
     EXPECT_GT(passes, 50);
     EXPECT_GE(library.hooks, 10u);
