@@ -217,22 +217,9 @@ bool LogWriter::makeDirectories(const char* path) {
         built[used++] = *p++;
     }
     bool first = true;
-    if (used >= 2) {
-        // "\\server\share" is the root of a network path: neither the
-        // server nor the share can be created, so the walk starts after them.
-        for (int piece = 0; piece < 2 && *p != 0; ++piece) {
-            while (*p == '\\') ++p;
-            const std::size_t pieceLength = static_cast<std::size_t>(findSeparator(p) - p);
-            const std::size_t needed = pieceLength + (first ? 0 : 1);
-            if (used + needed + 1 > kNameBytes) return false;
-            if (!first) built[used++] = '\\';
-            std::memcpy(built + used, p, pieceLength);
-            used += pieceLength;
-            first = false;
-            p += pieceLength;
-        }
-        built[used] = 0;
-    }
+    // "\\server\share" is the root of a network path: neither the server
+    // nor the share can be created, so their two pieces are only copied.
+    int rootPieces = used >= 2 ? 2 : 0;
     for (;;) {
         while (*p == '\\') ++p;
         if (*p == 0) return true;
@@ -248,8 +235,12 @@ bool LogWriter::makeDirectories(const char* path) {
         used += pieceLength;
         built[used] = 0;
         first = false;
-        if (platform_.createDirectory(built) == LogPlatform::DirResult::Failed) return false;
         p = rest;
+        if (rootPieces > 0) {
+            --rootPieces;
+            continue;
+        }
+        if (platform_.createDirectory(built) == LogPlatform::DirResult::Failed) return false;
     }
 }
 
