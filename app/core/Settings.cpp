@@ -117,7 +117,7 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
         targets.prefixMatch[n - 1] = isOnValue(compare) ? 1 : 0;
 
         std::snprintf(line, sizeof line, "TARGET GST WINDOW TITLE[%d] = %s%s", n,
-                      targets.prefixMatch[n - 1] == 1 ? kPrefixMarker : kExactMarker, caption);
+                      isOn(targets.prefixMatch[n - 1]) ? kPrefixMarker : kExactMarker, caption);
         library.logLine(line);
     }
 

@@ -59,15 +59,11 @@ void WindowWatch::stop() {
     log(watchlog::kThreadStop);
 }
 
-void WindowWatch::removeHook() {
+void WindowWatch::release() {
     const std::int32_t mode = library_.unhook();
     if (currentTarget_ >= 1 && currentTarget_ <= kTargetCount) state_.targets.savedMode[currentTarget_ - 1] = mode;
     state_.targets.hookedWindow = 0;
     tray_.changeIcon(kIconIdle);
-}
-
-void WindowWatch::release() {
-    removeHook();
     hooked_ = false;
 }
 

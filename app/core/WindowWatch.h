@@ -46,7 +46,7 @@ public:
     int currentTarget() const { return currentTarget_; }
 
 private:
-    void removeHook();
+    // GST_UNHOOK, its mode kept for a target, the idle icon.
     void release();
     void examine(WindowHandle window);
     bool otherBitness(WindowHandle window);
