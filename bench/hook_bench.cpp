@@ -4,36 +4,14 @@
 // keystroke allocates.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "CountingNew.h"
 #include "HookEngine.h"
 #include "NullHookPlatform.h"
 #include "RatioReporter.h"
 #include "SharedHookState.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of this program is counted; the loops below read the
-// count before and after the keystrokes. All out of line: inlined, GCC would
-// pair the malloc inside with a delete and report a mismatch.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorbix {
 namespace {
@@ -68,10 +46,6 @@ struct Rig {
 // What any hook must do at least: find the entry and test it.
 __attribute__((noinline)) bool lookupOnly(const ScanMap& map, std::uint32_t lParam) {
     return map.entryFor(lParam).matches(lParam);
-}
-
-void finish(benchmark::State& state, long before) {
-    state.counters["allocs"] = static_cast<double>(allocations.load() - before);
 }
 
 void BM_TableLookupBaseline(benchmark::State& state) {

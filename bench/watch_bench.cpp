@@ -6,36 +6,15 @@
 // to the system calls that dominate a real pass.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "AppState.h"
+#include "CountingNew.h"
 #include "QuietAppSeams.h"
 #include "RatioReporter.h"
 #include "WindowWatch.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of this program is counted (out of line, as in the hook
-// benchmark, so that GCC pairs nothing across them).
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorbix {
 namespace {
@@ -71,10 +50,6 @@ __attribute__((noinline)) int copyAndCompare(const char* text, char (&buffer)[80
         if (std::strcmp(buffer, captions[i]) == 0) found = i + 1;
     }
     return found;
-}
-
-void finish(benchmark::State& state, long before) {
-    state.counters["allocs"] = static_cast<double>(allocations.load() - before);
 }
 
 void BM_CopyAndThreeComparesBaseline(benchmark::State& state) {
