@@ -69,8 +69,7 @@ public:
         struct stat status {};
         vorbix::LogStamp modified;
         if (fstat(fd, &status) == 0) fromCalendar(status.st_mtime, modified);
-        if (modified.year != keep->year || modified.month != keep->month ||
-            (keep->day != 0 && modified.day != keep->day))
+        if (!keep->covers(modified.year, modified.month, modified.day))
             if (ftruncate(fd, 0) != 0) {
                 close(fd);
                 return kAppendWriteFailed;

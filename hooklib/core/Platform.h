@@ -19,6 +19,11 @@ struct LogDate {
     std::int32_t year;
     std::int32_t month;
     std::int32_t day;
+
+    // Whether a file last written on that date is one to keep appending to.
+    constexpr bool covers(std::int32_t y, std::int32_t m, std::int32_t d) const {
+        return y == year && m == month && (day == 0 || d == day);
+    }
 };
 
 // System handles as plain values: window and hook handles are valid in every

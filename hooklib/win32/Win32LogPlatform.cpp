@@ -117,7 +117,7 @@ bool modifiedOn(HANDLE file, const vorbix::LogDate& keep) {
     const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
     vorbix::LogStamp stamp;
     fromCalendar(static_cast<std::time_t>(sinceEpoch / 10000000ull), stamp);
-    return stamp.year == keep.year && stamp.month == keep.month && (keep.day == 0 || stamp.day == keep.day);
+    return keep.covers(stamp.year, stamp.month, stamp.day);
 }
 
 }  // namespace

@@ -82,8 +82,7 @@ public:
         }
         const bool existed = files.count(path) != 0;
         File& f = files[path];
-        if (existed && keep != nullptr && !(f.modified.year == keep->year && f.modified.month == keep->month &&
-                                            (keep->day == 0 || f.modified.day == keep->day))) {
+        if (existed && keep != nullptr && !keep->covers(f.modified.year, f.modified.month, f.modified.day)) {
             calls.push_back(std::string("empty ") + path);
             f.bytes.clear();
         }
