@@ -14,6 +14,12 @@ export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# Japan's time, as on the Japanese Windows the programs are made for: Wine's
+# zone and the C run time's TZ then agree from a process's first instruction.
+# Otherwise a library mapped before its program sets TZ=JST-9 stamps its
+# attach lines with the host's date, and between 15:00 and 24:00 UTC picks
+# another weekday's file than the program's own later lines.
+export TZ=JST-9
 
 xvfb_pid=""
 cleanup() {
