@@ -9,6 +9,7 @@ namespace {
 
 using apprun::OwnWindow;
 using apprun::ProgramRun;
+using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
 constexpr int kQ = 0x10;
@@ -44,15 +45,9 @@ bool menuClosed() {
                               5000);
 }
 
-class AppMenu : public ::testing::Test {
+class AppMenu : public ProgramTest {
 protected:
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
-            run.keepDirectory();
-        }
-    }
-    ProgramRun run{"menu"};
+    AppMenu() : ProgramTest("menu") {}
 };
 
 TEST_F(AppMenu, ExitAnsweredNoThenYes) {
