@@ -396,9 +396,22 @@ inline bool setFixtureContext(HWND fixture, bool present) {
 }
 
 inline std::string windowText(HWND window) {
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, &text[0], static_cast<int>(text.size()))));
     return text;
+}
+
+inline BOOL CALLBACK appendChildText(HWND child, LPARAM into) {
+    *reinterpret_cast<std::string*>(into) += windowText(child) + "\n";
+    return TRUE;
+}
+
+// The texts of a window's children (a message box's static text and
+// buttons), each followed by "\n".
+inline std::string childTexts(HWND parent) {
+    std::string texts;
+    EnumChildWindows(parent, appendChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
 }
 
 inline std::string hex8(std::uint32_t value) {

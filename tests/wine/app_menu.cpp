@@ -9,6 +9,7 @@ namespace {
 
 using apprun::OwnWindow;
 using apprun::ProgramRun;
+using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
 constexpr int kQ = 0x10;
@@ -44,28 +45,9 @@ bool menuClosed() {
                               5000);
 }
 
-BOOL CALLBACK collectText(HWND child, LPARAM into) {
-    char text[1024] = {};
-    GetWindowTextA(child, text, sizeof text);
-    *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
-    return TRUE;
-}
-
-std::string staticTexts(HWND box) {
-    std::string texts;
-    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
-
-class AppMenu : public ::testing::Test {
+class AppMenu : public ProgramTest {
 protected:
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
-            run.keepDirectory();
-        }
-    }
-    ProgramRun run{"menu"};
+    AppMenu() : ProgramTest("menu") {}
 };
 
 TEST_F(AppMenu, ExitAnsweredNoThenYes) {
@@ -80,7 +62,8 @@ TEST_F(AppMenu, ExitAnsweredNoThenYes) {
     ASSERT_TRUE(menuClosed());
     HWND box = run.waitForBox();
     ASSERT_NE(box, nullptr) << "no exit question";
-    EXPECT_NE(staticTexts(box).find(utf8ToAnsi("本当に終了しますか？")), std::string::npos) << staticTexts(box);
+    EXPECT_NE(harness::childTexts(box).find(utf8ToAnsi("本当に終了しますか？")), std::string::npos)
+        << harness::childTexts(box);
     EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
     EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
     EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened while the question was open";
@@ -265,7 +248,7 @@ TEST_F(AppMenu, MissingLibraryShowsTheRuntimeErrorAndEndsWithZero) {
         [&] { return (box = FindWindowA("#32770", "Vorbix - Runtime Error")) != nullptr && IsWindowVisible(box); },
         apprun::kStartTimeoutMs))
         << "no runtime error box";
-    const std::string texts = staticTexts(box);
+    const std::string texts = harness::childTexts(box);
     EXPECT_NE(texts.find(std::string(apprun::kLibraryFile) + utf8ToAnsi("の読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.wait(10000, true));

@@ -193,6 +193,20 @@ private:
     HWND tray_ = nullptr;
 };
 
+// A test of one program run; a failed test prints the run's log and keeps
+// its directory.
+class ProgramTest : public ::testing::Test {
+protected:
+    explicit ProgramTest(const std::string& tag) : run{tag} {}
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
+            run.keepDirectory();
+        }
+    }
+    ProgramRun run;
+};
+
 // A plain window of the test's own process, to take the focus away.
 class OwnWindow {
 public:

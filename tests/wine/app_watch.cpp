@@ -10,6 +10,7 @@ namespace {
 
 using apprun::OwnWindow;
 using apprun::ProgramRun;
+using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
 constexpr int kQ = 0x10;
@@ -42,15 +43,9 @@ std::vector<std::string> programLinesFrom(const std::vector<std::string>& messag
     return out;
 }
 
-class AppWatch : public ::testing::Test {
+class AppWatch : public ProgramTest {
 protected:
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : run.log()) std::printf("  %s\n", line.raw.c_str());
-            run.keepDirectory();
-        }
-    }
-    ProgramRun run{"app"};
+    AppWatch() : ProgramTest("app") {}
 };
 
 TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {

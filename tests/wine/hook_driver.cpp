@@ -325,6 +325,39 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
 
 bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
+// One conversion mode of the fixture's open input method, and what the last
+// reading string holds after Q is typed in it.
+struct ReadingRow {
+    const char* name;
+    LONG conversion;
+    std::vector<std::uint8_t> reading;  // what the last reading string holds
+};
+
+// Types Q (its characters in the table already) into the fixture in
+// Pravikon mode once for each row: the keystroke is swallowed, its release
+// passes, and the release finds the row's reading string.
+void typeQInEachMode(CVorbix& library, const std::vector<ReadingRow>& rows) {
+    using namespace vorbix::cases;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, row.conversion));
+        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kQ), up(kQ)}, [&] { library.Pravikon(true); });
+        ASSERT_TRUE(run.complete) << harness::describe(run.received);
+        ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
+        const harness::KeyRecord& release = run.received[0];
+        EXPECT_EQ(release.lParam, up(kQ));
+        if (runningUnderWine()) {
+            // Wine's input method accepts a reading-only SCS_SETSTR (the call
+            // succeeds) but keeps no reading string: only the swallowed
+            // keystroke and the fixture's trace lines show the injection.
+            EXPECT_EQ(release.readingLength, 0u);
+        } else {
+            ASSERT_EQ(release.readingLength, row.reading.size());
+            for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
+        }
+    }
+}
+
 // An other window in Pravikon mode: the kana key opens the closed input
 // method and is swallowed; its release then finds the input method open and
 // passes, as do ordinary keys, with their own lParams.
@@ -397,35 +430,13 @@ TEST_F(HookedFixture, PravikonCharactersGoToTheInputContext) {
     const KeyCase table{"Q types characters", 0, 0, 0,
                         {{kQ, 1, kPresses, 0, {chars(0xA082, 0xFFB1, 0x4183, 0xDEB3)}}}, {}, {}};
     setTable(table);
-    struct Row {
-        const char* name;
-        LONG conversion;
-        std::vector<std::uint8_t> reading;  // what the last reading string holds
-    };
-    const Row rows[] = {
+    const std::vector<ReadingRow> rows = {
         {"full-width hiragana", IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE, {0x82, 0xa0}},
         {"half-width hiragana", IME_CMODE_NATIVE, {0xb1}},
         {"full-width katakana", IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE, {0x83, 0x41}},
         {"half-width katakana: two one-byte readings, the second last", IME_CMODE_NATIVE | IME_CMODE_KATAKANA, {0xde}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, row.conversion));
-        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kQ), up(kQ)}, [&] { library.Pravikon(true); });
-        ASSERT_TRUE(run.complete) << harness::describe(run.received);
-        ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
-        const harness::KeyRecord& release = run.received[0];
-        EXPECT_EQ(release.lParam, up(kQ));
-        if (runningUnderWine()) {
-            // Wine's input method accepts a reading-only SCS_SETSTR (the call
-            // succeeds) but keeps no reading string: only the swallowed
-            // keystroke and the fixture's trace lines show the injection.
-            EXPECT_EQ(release.readingLength, 0u);
-        } else {
-            ASSERT_EQ(release.readingLength, row.reading.size());
-            for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
-        }
-    }
+    typeQInEachMode(library, rows);
 }
 
 // Single-byte characters are stored with 0xFF beside them, and a half-width
@@ -437,31 +448,11 @@ TEST_F(HookedFixture, PravikonCharactersCarryNoStrayBytes) {
     const KeyCase table{"Q types x full-width, い half-width", 0, 0, 0,
                         {{kQ, 1, kPresses, 0, {chars(0xFF78, 0xA282, -1, -1)}}}, {}, {}};
     setTable(table);
-    struct Row {
-        const char* name;
-        LONG conversion;
-        std::vector<std::uint8_t> reading;
-    };
-    const Row rows[] = {
+    const std::vector<ReadingRow> rows = {
         {"full-width hiragana: x without the 0xFF", IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE, {0x78}},
         {"half-width hiragana: い whole", IME_CMODE_NATIVE, {0x82, 0xa2}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(harness::setFixtureInputMethod(fixture.window(), true, row.conversion));
-        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kQ), up(kQ)}, [&] { library.Pravikon(true); });
-        ASSERT_TRUE(run.complete) << harness::describe(run.received);
-        ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
-        const harness::KeyRecord& release = run.received[0];
-        EXPECT_EQ(release.lParam, up(kQ));
-        if (runningUnderWine()) {
-            // Wine keeps no reading string (see above): the trace lines show the bytes.
-            EXPECT_EQ(release.readingLength, 0u);
-        } else {
-            ASSERT_EQ(release.readingLength, row.reading.size());
-            for (std::size_t i = 0; i < row.reading.size(); ++i) EXPECT_EQ(release.reading[i], row.reading[i]);
-        }
-    }
+    typeQInEachMode(library, rows);
 }
 
 // A window without an input context: there is no input method to open, so

@@ -188,19 +188,6 @@ HWND waitForBox(DWORD milliseconds) {
     return box;
 }
 
-BOOL CALLBACK collectText(HWND child, LPARAM into) {
-    char text[8192] = {};
-    GetWindowTextA(child, text, sizeof text);
-    *reinterpret_cast<std::string*>(into) += std::string(text) + "\n";
-    return TRUE;
-}
-
-std::string boxTexts(HWND box) {
-    std::string texts;
-    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
-
 bool waitUntilGone(HWND box, DWORD milliseconds) {
     return harness::waitUntil([&] { return IsWindow(box) == FALSE; }, milliseconds);
 }
@@ -341,7 +328,7 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
     box = waitForBox(20000);
     ASSERT_NE(box, nullptr) << "no \"Logging Error\" box; child printed: " << child.output();
     run.beforeAnswer = child.output();
-    run.boxText = boxTexts(box);
+    run.boxText = harness::childTexts(box);
     EXPECT_EQ(run.beforeAnswer, kFiveWaits + kOpenError);
     EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
     EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
