@@ -13,7 +13,6 @@
 #include "AppState.h"
 #include "Cp932.h"
 #include "Library.h"
-#include "Modes.h"
 #include "ProgramTexts.h"
 #include "RuntimeErrorBox.h"
 #include "Settings.h"
@@ -105,7 +104,7 @@ int run() {
     Win32ProfileSource profile;
     Win32HookLibrary hookLibrary(*library);
     LoadSettings(state, profile, hookLibrary);
-    for (int n = 0; n < kTargetCount; ++n) state.targets.savedMode[n] = GuestHiragana;
+    setStartModes(state.targets);
 
     Win_TrayIcon* tray = nullptr;
     TrayCommands* commands = nullptr;
