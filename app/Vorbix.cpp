@@ -58,8 +58,6 @@ void findProgramDirectory(char (&out)[kDirectoryBytes]) {
     std::snprintf(out, sizeof out, "%s", path);
 }
 
-void logLine(CVorbix& library, const char* text) { library.LogPrintf(1, "%s", text); }
-
 void runMessageLoop() {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -94,15 +92,15 @@ int run() {
         win32::FreeProgramLibrary(module);
         return 0;
     }
+    Win32HookLibrary hookLibrary(*library);
     const int references = library->GetReferenceCount();
     if (references >= 2) {
         char line[96];
         std::snprintf(line, sizeof line, "REFERENCE COUNT = %d WITHOUT ANOTHER COPY -> START", references);
-        logLine(*library, line);
+        hookLibrary.logLine(line);
     }
 
     Win32ProfileSource profile;
-    Win32HookLibrary hookLibrary(*library);
     LoadSettings(state, profile, hookLibrary);
     setStartModes(state.targets);
 
