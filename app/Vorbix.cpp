@@ -51,11 +51,9 @@ AppState state;
 // The program file's directory, without its last backslash (found character
 // by character: a trail byte may be 0x5C); a path without one stays whole.
 void findProgramDirectory(char (&out)[kDirectoryBytes]) {
-    char path[kDirectoryBytes] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-    if (char* slash = const_cast<char*>(cp932::findLast(path, '\\'))) *slash = '\0';
-    std::snprintf(out, sizeof out, "%s", path);
+    GetModuleFileNameA(nullptr, out, sizeof out);
+    out[sizeof out - 1] = '\0';
+    if (char* slash = const_cast<char*>(cp932::findLast(out, '\\'))) *slash = '\0';
 }
 
 void runMessageLoop() {
