@@ -38,8 +38,6 @@ namespace {
 
 using namespace vorbix;
 
-constexpr int kTrayIconIdle = 143;
-
 // A failed allocation raises this rather than yielding no memory.
 struct xalloc : std::bad_alloc {
     const char* what() const noexcept override { return "xalloc"; }
@@ -109,7 +107,7 @@ int run() {
         tray->SetPopupMenu(kTrayMenuId, true);
         commands = new TrayCommands(state, *tray, profile, *library);
         commands->install();
-        tray->ShowIcon(kTrayIconIdle, texts::kTooltip);
+        tray->ShowIcon(kIconIdle, texts::kTooltip);
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
         delete commands;
