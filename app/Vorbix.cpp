@@ -13,7 +13,6 @@
 #include "AppState.h"
 #include "Cp932.h"
 #include "Library.h"
-#include "Modes.h"
 #include "ProgramTexts.h"
 #include "RuntimeErrorBox.h"
 #include "Settings.h"
@@ -39,8 +38,6 @@ namespace {
 
 using namespace vorbix;
 
-constexpr int kTrayIconIdle = 143;
-
 // A failed allocation raises this rather than yielding no memory.
 struct xalloc : std::bad_alloc {
     const char* what() const noexcept override { return "xalloc"; }
@@ -52,14 +49,10 @@ AppState state;
 // The program file's directory, without its last backslash (found character
 // by character: a trail byte may be 0x5C); a path without one stays whole.
 void findProgramDirectory(char (&out)[kDirectoryBytes]) {
-    char path[kDirectoryBytes] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    path[sizeof path - 1] = '\0';
-    if (char* slash = const_cast<char*>(cp932::findLast(path, '\\'))) *slash = '\0';
-    std::snprintf(out, sizeof out, "%s", path);
+    GetModuleFileNameA(nullptr, out, sizeof out);
+    out[sizeof out - 1] = '\0';
+    if (char* slash = const_cast<char*>(cp932::findLast(out, '\\'))) *slash = '\0';
 }
-
-void logLine(CVorbix& library, const char* text) { library.LogPrintf(1, "%s", text); }
 
 void runMessageLoop() {
     MSG msg;
@@ -95,17 +88,17 @@ int run() {
         win32::FreeProgramLibrary(module);
         return 0;
     }
+    Win32HookLibrary hookLibrary(*library);
     const int references = library->GetReferenceCount();
     if (references >= 2) {
         char line[96];
         std::snprintf(line, sizeof line, "REFERENCE COUNT = %d WITHOUT ANOTHER COPY -> START", references);
-        logLine(*library, line);
+        hookLibrary.logLine(line);
     }
 
     Win32ProfileSource profile;
-    Win32HookLibrary hookLibrary(*library);
     LoadSettings(state, profile, hookLibrary);
-    for (int n = 0; n < kTargetCount; ++n) state.targets.savedMode[n] = GuestHiragana;
+    setStartModes(state.targets);
 
     Win_TrayIcon* tray = nullptr;
     TrayCommands* commands = nullptr;
@@ -114,7 +107,7 @@ int run() {
         tray->SetPopupMenu(kTrayMenuId, true);
         commands = new TrayCommands(state, *tray, profile, *library);
         commands->install();
-        tray->ShowIcon(kTrayIconIdle, texts::kTooltip);
+        tray->ShowIcon(kIconIdle, texts::kTooltip);
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
         delete commands;

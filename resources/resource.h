@@ -5,9 +5,8 @@
 // The tray popup: its first submenu is shown by the right button.
 #define IDR_TRAY_MENU 103
 
-// Dialogs, defined in Dialogs.rc.
-#define IDD_ABOUT 104
-#define IDD_SETTINGS 105
+// Dialogs (104, 105): their ids are app/win32/DialogIds.h's, which
+// Dialogs.rc includes.
 
 // Tray pictures by hook state.
 #define IDI_NOTHING_HOOKED 143

@@ -96,7 +96,7 @@ Win_TrayIcon::~Win_TrayIcon() {
         Lock held(lock);
         vorbix::tray::freeCache(icons, [](HICON icon) { DestroyIcon(icon); });
     }
-    if (subclassed == 1 && previousProc != nullptr)
+    if (previousProc != nullptr)
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc));
     if (window != nullptr) {
         RemovePropA(window, kObjectProperty);
@@ -133,16 +133,14 @@ HMENU Win_TrayIcon::SetPopupMenu(std::uint32_t menuId, bool rightButton) {
 }
 
 bool Win_TrayIcon::Subclass(WNDPROC procedure) {
-    if (subclassed == 1) return false;
+    if (previousProc != nullptr) return false;
     previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
-    if (previousProc == nullptr) return false;
-    subclassed = 1;
-    return true;
+    return previousProc != nullptr;
 }
 
 LRESULT Win_TrayIcon::CallPreviousProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (subclassed != 1) return 0;
+    if (previousProc == nullptr) return 0;
     return CallWindowProcA(previousProc, hwnd, message, wParam, lParam);
 }
 

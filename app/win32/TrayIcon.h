@@ -78,7 +78,7 @@ private:
         CRITICAL_SECTION& section_;
     };
 
-    std::uint8_t subclassed = 0;
+    // Set only by a Subclass that took: null while none has.
     WNDPROC previousProc = nullptr;
     HWND window = nullptr;
     char className[vorbix::tray::kTextBytes] = {};
