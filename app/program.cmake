@@ -63,11 +63,6 @@ add_custom_command(TARGET ${VORBIX_PROGRAM} POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${VORBIX_PROGRAM}> ${VORBIX_DIST_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/README.md ${VORBIX_DIST_DIR}/
   VERBATIM)
-if(EXISTS ${CMAKE_SOURCE_DIR}/resources/Vorbix.ini)
-  add_custom_command(TARGET ${VORBIX_PROGRAM} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/resources/Vorbix.ini ${VORBIX_DIST_DIR}/
-    VERBATIM)
-endif()
 
 # The idle benchmark (under Wine, by hand: it takes a minute).
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/wine/CMakeLists.txt)
