@@ -22,21 +22,6 @@ constexpr char kWriteFailed[] =
     "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
     "\x82\xc5\x82\xb5\x82\xbd\x81" "B";
 
-// Copies text into out at used, cut to the room left without a half character.
-std::size_t append(char* out, std::size_t size, std::size_t used, const char* text, std::size_t length) {
-    if (used + 1 >= size) return used;
-    const std::size_t room = size - 1 - used;
-    const std::size_t take = cp932::cut(text, length, room);
-    std::memcpy(out + used, text, take);
-    used += take;
-    out[used] = 0;
-    return used;
-}
-
-std::size_t append(char* out, std::size_t size, std::size_t used, const char* text) {
-    return append(out, size, used, text, std::strlen(text));
-}
-
 }  // namespace
 
 void SettingsDialogModel::initialise() {
@@ -115,11 +100,11 @@ void SettingsDialogModel::writeErrorText(const char* path, const char* systemTex
     std::size_t length = std::strlen(systemText);
     // FormatMessage ends its texts with a line end (and sometimes a blank).
     while (length > 0 && static_cast<unsigned char>(systemText[length - 1]) <= 0x20) --length;
-    std::size_t used = append(out, size, 0, kWriteFailed);
-    used = append(out, size, used, "\r\n\r\n");
-    used = append(out, size, used, path);
-    used = append(out, size, used, "\r\n\r\n");
-    append(out, size, used, systemText, length);
+    std::size_t used = cp932::append(out, size, 0, kWriteFailed);
+    used = cp932::append(out, size, used, "\r\n\r\n");
+    used = cp932::append(out, size, used, path);
+    used = cp932::append(out, size, used, "\r\n\r\n");
+    cp932::append(out, size, used, systemText, length);
 }
 
 }  // namespace vorbix

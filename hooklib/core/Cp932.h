@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace vorbix {
 namespace cp932 {
@@ -31,6 +32,21 @@ constexpr std::size_t cut(const char* text, std::size_t length, std::size_t limi
         i += step;
     }
     return i;
+}
+
+// Appends length bytes of text to out (size bytes, NUL-terminated, used
+// bytes taken), cut to the room left without half a character. Returns the
+// new used length.
+inline std::size_t append(char* out, std::size_t size, std::size_t used, const char* text, std::size_t length) {
+    if (used + 1 >= size) return used;
+    const std::size_t take = cut(text, length, size - 1 - used);
+    std::memcpy(out + used, text, take);
+    out[used + take] = 0;
+    return used + take;
+}
+
+inline std::size_t append(char* out, std::size_t size, std::size_t used, const char* text) {
+    return append(out, size, used, text, std::strlen(text));
 }
 
 // The last byte c of a NUL-terminated text that is a character of its own
