@@ -360,6 +360,25 @@ inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {
         timeoutMs);
 }
 
+// Which window is in front and which has the focus of a thread, for the
+// message of a key that did not arrive.
+inline std::string describeInput(DWORD threadId) {
+    auto name = [](HWND window) {
+        if (!window) return std::string("none");
+        char className[64] = {}, title[128] = {};
+        GetClassNameA(window, className, sizeof className);
+        GetWindowTextA(window, title, sizeof title);
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(window));
+        return std::string(handle) + " " + className + " \"" + title + "\"";
+    };
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const bool known = GetGUIThreadInfo(threadId, &gui) != FALSE;
+    return "in front: " + name(GetForegroundWindow()) + "; focus of the thread: " +
+           (known ? name(gui.hwndFocus) : std::string("unknown"));
+}
+
 // ---------------------------------------------------------------------------
 // Texts: the sources are UTF-8, the library's texts code page 932.
 

@@ -146,6 +146,14 @@ protected:
     bool waitForCount(const Program& program, const std::string& text, int n) const {
         return harness::waitUntil([&] { return count(program, text) >= n; }, apprun::kHookTimeoutMs);
     }
+    // The found line comes before GST_HOOK: a key typed on it alone can pass
+    // before the hook is set. The n-th hook line comes after.
+    bool waitForHook(const Program& program, HWND window, int n) const {
+        return waitForCount(program, program.foundLine(window), n) &&
+               harness::waitUntil([&] { return countStarting(program, kHookSucceeded) >= n; },
+                                  apprun::kHookTimeoutMs);
+    }
+    static constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
     // A few passes of the watch loop (100 ms each) with the window in front.
     static void letPassesRun() {
         harness::waitUntil([] { return false; }, 800);
@@ -188,14 +196,14 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
     {
         SCOPED_TRACE("the 32-bit program, the 32-bit fixture in front");
         ASSERT_TRUE(toFront(narrow_));
-        ASSERT_TRUE(waitForCount(narrowProgram_, narrowProgram_.foundLine(narrow_->window), 1));
+        ASSERT_TRUE(waitForHook(narrowProgram_, narrow_->window, 1));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*narrow_, kQ)), std::vector<int>{kA}) << "rewritten by the table";
     }
     {
         SCOPED_TRACE("both programs, the 64-bit fixture in front");
         ASSERT_TRUE(wideProgram_.start(dir_)) << "the second build refused to start beside the first";
         ASSERT_TRUE(toFront(wide_));
-        ASSERT_TRUE(waitForCount(wideProgram_, wideProgram_.foundLine(wide_->window), 1));
+        ASSERT_TRUE(waitForHook(wideProgram_, wide_->window, 1));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*wide_, kQ)), std::vector<int>{kA}) << "rewritten by the table";
         letPassesRun();
         EXPECT_EQ(count(narrowProgram_, narrowProgram_.otherBitnessLine(wide_->window)), 1)
@@ -205,7 +213,7 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
         SCOPED_TRACE("both programs, the 32-bit fixture in front");
         ASSERT_TRUE(toFront(narrow_));
         ASSERT_TRUE(waitForCount(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window), 1));
-        ASSERT_TRUE(waitForCount(narrowProgram_, narrowProgram_.foundLine(narrow_->window), 2));
+        ASSERT_TRUE(waitForHook(narrowProgram_, narrow_->window, 2));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*narrow_, kQ)), std::vector<int>{kA}) << "rewritten by the table";
     }
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <functional>
@@ -833,10 +834,25 @@ protected:
     }
 
     // Types a key at the fixture and waits until the fixture received it.
-    bool type(int keyCode, bool release) {
+    // The first key after GST_HOOK is given longer: Wine maps the library
+    // into the fixture only when the hook is first called there.
+    bool type(int keyCode, bool release, DWORD timeoutMs = kKeysTimeoutMs) {
+        // The display's focus events for the new dialog can arrive after the
+        // fixture was brought to the front, and take the front back.
+        if (GetForegroundWindow() != fixture.window()) {
+            std::printf("the fixture lost the front (%s); brought back\n",
+                        harness::describeInput(fixture.threadId()).c_str());
+            if (!harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs)) {
+                ADD_FAILURE() << "the fixture cannot be brought to the front; "
+                              << harness::describeInput(fixture.threadId());
+                return false;
+            }
+        }
         const std::uint32_t before = fixture.count();
         if (!harness::sendKey(keyCode, release)) return false;
-        return harness::waitUntil([&] { return fixture.count() > before; }, kKeysTimeoutMs);
+        if (harness::waitUntil([&] { return fixture.count() > before; }, timeoutMs)) return true;
+        ADD_FAILURE() << "the key did not reach the fixture; " << harness::describeInput(fixture.threadId());
+        return false;
     }
 
     harness::ChildProcess fixtureProcess;
@@ -862,9 +878,11 @@ TEST_F(MonitorRun, TheEditsChangeWithEachKeyTypedIntoTheHookedWindow) {
         {"S pressed", 0x1F, false, "code\t= 0x0000\r\nwParam\t= 0x00000053\r\nlParam\t= 0x001f0001"},
         {"S released", 0x1F, true, "code\t= 0x0000\r\nwParam\t= 0x00000053\r\nlParam\t= 0xc01f0001"},
     };
+    bool first = true;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(type(row.key, row.release));
+        ASSERT_TRUE(type(row.key, row.release, first ? kWindowTimeoutMs : kKeysTimeoutMs));
+        first = false;
         // The hook set the texts before the key went on to the fixture.
         EXPECT_EQ(controlText(dialog, IDC_KEYSTROKE_MONITOR), row.keystroke);
         EXPECT_EQ(controlText(dialog, IDC_MODE_MONITOR), harness::utf8ToAnsi("補正(GST)"));
@@ -893,7 +911,7 @@ TEST_F(MonitorRun, ABusyDialogDoesNotHoldUpTheHookedProgram) {
 
     ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs));
     GST_HOOK(fixture.window(), vorbix::GuestHiragana);
-    const bool pressed = type(0x1E, false);
+    const bool pressed = type(0x1E, false, kWindowTimeoutMs);
     const bool released = type(0x1E, true);
     const bool stillHeld = run->running();
     GST_UNHOOK();
