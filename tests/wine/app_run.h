@@ -239,20 +239,27 @@ inline std::vector<int> keyDowns(const std::vector<harness::KeyRecord>& records)
 // Presses and releases a key (a key code of the key table), then waits until
 // the fixture has seen the release of that key or of a key posted for it.
 inline std::vector<harness::KeyRecord> tap(ProgramRun::Fixture& fixture, int keyCode) {
+    // F12, in no table of these tests, typed after the key: the keys the hook
+    // posts for the tapped one come before the next real key, so once F12's
+    // release is in, everything of the tap is. The first key a hook sees can
+    // be slow (Wine maps the library then), hence the long wait.
+    constexpr int kSentinel = 0x58;
     const std::uint32_t before = fixture.view.count();
     harness::sendKey(keyCode, false);
     harness::sendKey(keyCode, true);
+    harness::sendKey(kSentinel, false);
+    harness::sendKey(kSentinel, true);
+    auto isSentinel = [](const harness::KeyRecord& record) { return ((record.lParam >> 16) & 0xFF) == kSentinel; };
     harness::waitUntil(
         [&] {
             for (const auto& record : fixture.view.since(before))
-                if (record.message == WM_KEYUP && ((record.lParam >> 16) & 0xFF) == static_cast<std::uint32_t>(keyCode & 0xFF))
-                    return true;
+                if (record.message == WM_KEYUP && isSentinel(record)) return true;
             return false;
         },
-        3000);
-    // Posted keys come before the next real key; give them a moment to land.
-    harness::waitUntil([] { return false; }, 100);
-    return fixture.view.since(before);
+        kStartTimeoutMs);
+    std::vector<harness::KeyRecord> records = fixture.view.since(before);
+    records.erase(std::find_if(records.begin(), records.end(), isSentinel), records.end());
+    return records;
 }
 
 }  // namespace apprun
