@@ -344,6 +344,39 @@ inline bool sendKey(int keyCode, bool release) {
     return SendInput(1, &input, sizeof input) == 1;
 }
 
+// F12, in no key table of the tests, typed after a test's keys: the keys a
+// hook posts come before the next real key, so once F12's release is the
+// fixture's last record, everything typed before it has been fetched.
+constexpr int kSentinelScan = 0x58;
+constexpr std::uint32_t kSentinelUp = 0xC0580001u;
+
+// Types the sentinel and waits until its release is in; false when a key
+// could not be sent or the release did not come in time.
+inline bool typeSentinel(const FixtureView& fixture, std::uint32_t before, DWORD timeoutMs) {
+    const bool pressed = sendKey(kSentinelScan, false);
+    const bool released = sendKey(kSentinelScan, true);
+    return pressed && released && waitUntil(
+                                      [&] {
+                                          const auto got = fixture.since(before);
+                                          return !got.empty() && got.back().wParam != 0 &&
+                                                 got.back().lParam == kSentinelUp;
+                                      },
+                                      timeoutMs);
+}
+
+// A dialog or message box by its title (code page 932), once it is shown;
+// nullptr when none is shown in time.
+inline HWND waitForDialog(const std::string& title, DWORD timeoutMs) {
+    HWND window = nullptr;
+    const bool shown = waitUntil(
+        [&] {
+            window = FindWindowA("#32770", title.c_str());
+            return window != nullptr && IsWindowVisible(window);
+        },
+        timeoutMs);
+    return shown ? window : nullptr;
+}
+
 // Brings the window to the front with the keyboard focus; retried because the
 // window manager of the display may take a moment.
 inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {

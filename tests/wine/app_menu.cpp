@@ -48,6 +48,17 @@ bool menuClosed() {
 class AppMenu : public ProgramTest {
 protected:
     AppMenu() : ProgramTest("menu") {}
+
+    // The program started with kSettings, and the fixture in front of it hooked.
+    void startHooked(ProgramRun::Fixture*& target) {
+        ASSERT_TRUE(run.copyProgram());
+        ASSERT_TRUE(run.writeSettings(kSettings));
+        target = run.startFixture();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(run.startProgram());
+        ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+        ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+    }
 };
 
 TEST_F(AppMenu, ExitAnsweredNoThenYes) {
@@ -178,14 +189,9 @@ TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
 
 // A second copy ends at once with code 0; the first keeps its icon and hook.
 TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
-    ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
-    ProgramRun::Fixture* target = run.startFixture();
-    ASSERT_NE(target, nullptr);
-    ASSERT_TRUE(run.startProgram());
-    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    ProgramRun::Fixture* target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startHooked(target));
     ASSERT_GE(run.waitFor("GST    WINDOW -> ACTIVE, Hanetoki fixture"), 0);
-    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
 
     const std::size_t before = run.messageCount();
     harness::ChildProcess second;
@@ -211,13 +217,8 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
 // hooked (and its own count in the library, since it never detached): the
 // next start sees a reference count of 2 or more, says so and starts.
 TEST_F(AppMenu, LibraryStillMappedElsewhereDoesNotStopTheStart) {
-    ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
-    ProgramRun::Fixture* target = run.startFixture();
-    ASSERT_NE(target, nullptr);
-    ASSERT_TRUE(run.startProgram());
-    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
-    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+    ProgramRun::Fixture* target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startHooked(target));
     // The system maps the library into the window's process at the first key the hook sees.
     EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA});
     OwnWindow own;
@@ -243,11 +244,8 @@ TEST_F(AppMenu, MissingLibraryShowsTheRuntimeErrorAndEndsWithZero) {
     ASSERT_TRUE(run.copyProgram(false));
     harness::ChildProcess program;
     ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
-    HWND box = nullptr;
-    ASSERT_TRUE(harness::waitUntil(
-        [&] { return (box = FindWindowA("#32770", "Vorbix - Runtime Error")) != nullptr && IsWindowVisible(box); },
-        apprun::kStartTimeoutMs))
-        << "no runtime error box";
+    HWND box = harness::waitForDialog("Vorbix - Runtime Error", apprun::kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no runtime error box";
     const std::string texts = harness::childTexts(box);
     EXPECT_NE(texts.find(std::string(apprun::kLibraryFile) + utf8ToAnsi("の読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
     PostMessageA(box, WM_COMMAND, IDOK, 0);

@@ -239,26 +239,19 @@ inline std::vector<int> keyDowns(const std::vector<harness::KeyRecord>& records)
 // Presses and releases a key (a key code of the key table), then waits until
 // the fixture has seen the release of that key or of a key posted for it.
 inline std::vector<harness::KeyRecord> tap(ProgramRun::Fixture& fixture, int keyCode) {
-    // F12, in no table of these tests, typed after the key: the keys the hook
-    // posts for the tapped one come before the next real key, so once F12's
-    // release is in, everything of the tap is. The first key a hook sees can
-    // be slow (Wine maps the library then), hence the long wait.
-    constexpr int kSentinel = 0x58;
+    // Ended by the sentinel, so that the keys the hook posts for the tapped
+    // one are all in; the first key a hook sees can be slow (Wine maps the
+    // library then), hence the long wait.
     const std::uint32_t before = fixture.view.count();
     harness::sendKey(keyCode, false);
     harness::sendKey(keyCode, true);
-    harness::sendKey(kSentinel, false);
-    harness::sendKey(kSentinel, true);
-    auto isSentinel = [](const harness::KeyRecord& record) { return ((record.lParam >> 16) & 0xFF) == kSentinel; };
-    harness::waitUntil(
-        [&] {
-            for (const auto& record : fixture.view.since(before))
-                if (record.message == WM_KEYUP && isSentinel(record)) return true;
-            return false;
-        },
-        kStartTimeoutMs);
+    harness::typeSentinel(fixture.view, before, kStartTimeoutMs);
     std::vector<harness::KeyRecord> records = fixture.view.since(before);
-    records.erase(std::find_if(records.begin(), records.end(), isSentinel), records.end());
+    records.erase(std::find_if(records.begin(), records.end(),
+                               [](const harness::KeyRecord& record) {
+                                   return ((record.lParam >> 16) & 0xFF) == harness::kSentinelScan;
+                               }),
+                  records.end());
     return records;
 }
 

@@ -47,17 +47,7 @@ bool writeMarker(const std::string& path, HWND window) {
     return harness::writeWholeFile(path, text);
 }
 
-HWND waitForDialog(const char* utf8Title) {
-    const std::string title = harness::utf8ToAnsi(utf8Title);
-    HWND window = nullptr;
-    harness::waitUntil(
-        [&] {
-            window = FindWindowA("#32770", title.c_str());
-            return window != nullptr && IsWindowVisible(window);
-        },
-        kTimeoutMs);
-    return window;
-}
+HWND waitForDialog(const char* utf8Title) { return harness::waitForDialog(harness::utf8ToAnsi(utf8Title), kTimeoutMs); }
 
 void waitForMarkerGone(const std::string& marker) {
     harness::waitUntil([&] { return !harness::fileExists(marker); }, 60000);

@@ -779,13 +779,8 @@ TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     SetDlgItemTextA(dialog, IDC_CAPTION1, "typed by the user");
     press(dialog, IDOK);
 
-    HWND box = nullptr;
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-            box = FindWindowA("#32770", "Hanetoki");
-            return box != nullptr && IsWindowVisible(box);
-        },
-        kWindowTimeoutMs));
+    HWND box = harness::waitForDialog("Hanetoki", kWindowTimeoutMs);
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
     const std::string text = controlText(box, 0xFFFF);
     char reason[256] = {};

@@ -34,8 +34,9 @@ constexpr DWORD kKeysTimeoutMs = 5000;
 // The rows' separator key, typed after each script: its release reaching the
 // fixture proves that everything before it was fetched, and it leaves the
 // hook a last passed lParam that no row uses.
-constexpr int kSentinelKey = static_cast<int>(vorbix::cases::kSeparatorScan);
-constexpr std::uint32_t kSentinelUp = vorbix::cases::up(vorbix::cases::kSeparatorScan);
+static_assert(static_cast<std::uint32_t>(harness::kSentinelScan) == vorbix::cases::kSeparatorScan &&
+                  harness::kSentinelUp == vorbix::cases::up(vorbix::cases::kSeparatorScan),
+              "the harness's sentinel is the rows' separator");
 
 DWORD fixtureProcessId = 0;
 harness::FixtureView fixture;
@@ -95,14 +96,7 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
     ScopedHook hook(fixture.window(), mode);
     if (setFlags) setFlags();
     typeKeystrokes(keystrokes);
-    EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
-    EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
-    run.complete = harness::waitUntil(
-        [&] {
-            const auto got = fixture.since(before);
-            return !got.empty() && got.back().wParam != 0 && got.back().lParam == kSentinelUp;
-        },
-        kKeysTimeoutMs);
+    run.complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
     run.mode = hook.unhook();
     EXPECT_FALSE(fixture.overflowed()) << "the fixture's record is full";
     run.received = fixture.since(before);
@@ -521,14 +515,7 @@ TEST_F(HookedFixture, AnUnopenableLogDoesNotStallTheHookedProgram) {
             ExclusiveHold hold(logFile);
             ASSERT_TRUE(hold.held());
             typeKeystrokes({down(kQ), up(kQ), down(kB), up(kB)});
-            EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
-            EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
-            complete = harness::waitUntil(
-                [&] {
-                    const auto got = fixture.since(before);
-                    return !got.empty() && got.back().lParam == kSentinelUp;
-                },
-                kKeysTimeoutMs);
+            complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
             boxShown = FindWindowA("#32770", "Logging Error") != nullptr;
         }
         hook.unhook();
@@ -657,14 +644,7 @@ TEST(QuietAttach, AHeldLogDoesNotStallTheAttachInTheHookedProgram) {
         ASSERT_TRUE(hold.held());
         ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
         typeKeystrokes({down(kQ), up(kQ)});
-        EXPECT_TRUE(harness::sendKey(kSentinelKey, false));
-        EXPECT_TRUE(harness::sendKey(kSentinelKey, true));
-        complete = harness::waitUntil(
-            [&] {
-                const auto got = fixture.since(before);
-                return !got.empty() && got.back().lParam == kSentinelUp;
-            },
-            kKeysTimeoutMs);
+        complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
         boxShown = FindWindowA("#32770", "Logging Error") != nullptr;
         count = library.GetReferenceCount();
         hook.unhook();

@@ -212,6 +212,27 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// Two children append `lines` lines each, as A and as B, released at once by
+// a named event; each must end with 0 and print nothing.
+void appendTogether(const TempDirectory& dir, int lines, const std::string& startEvent, DWORD timeoutMs) {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, startEvent.c_str());
+    ASSERT_NE(go, nullptr);
+    const std::string count = std::to_string(lines);
+    Child a("--append \"" + dir.path() + "\" A " + count + " " + startEvent, dir.path() + "\\a.out");
+    Child b("--append \"" + dir.path() + "\" B " + count + " " + startEvent, dir.path() + "\\b.out");
+    if (!a.started() || !b.started()) {
+        CloseHandle(go);
+        FAIL() << "a child did not start";
+    }
+    Sleep(300);  // both reach their wait (a late one finds the event already set)
+    SetEvent(go);
+    EXPECT_EQ(a.wait(timeoutMs), 0);
+    EXPECT_EQ(b.wait(timeoutMs), 0);
+    EXPECT_EQ(a.output(), "");
+    EXPECT_EQ(b.output(), "");
+    CloseHandle(go);
+}
+
 TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     TempDirectory dir;
     const std::string file = dir.logFile();
@@ -219,21 +240,8 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     // deletion is not what this test is about.
     { ExclusiveHold create(file); }
     constexpr int kLines = 3000;
-    const std::string count = std::to_string(kLines);
-    const std::string startEvent = "VorbixLogTestStart." + std::to_string(GetCurrentProcessId());
-    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, startEvent.c_str());
-    ASSERT_NE(go, nullptr);
-    Child a("--append \"" + dir.path() + "\" A " + count + " " + startEvent, dir.path() + "\\a.out");
-    Child b("--append \"" + dir.path() + "\" B " + count + " " + startEvent, dir.path() + "\\b.out");
-    ASSERT_TRUE(a.started());
-    ASSERT_TRUE(b.started());
-    Sleep(300);  // both reach their wait (a late one finds the event already set)
-    SetEvent(go);
-    EXPECT_EQ(a.wait(90000), 0);
-    EXPECT_EQ(b.wait(90000), 0);
-    EXPECT_EQ(a.output(), "");
-    EXPECT_EQ(b.output(), "");
-    CloseHandle(go);
+    ASSERT_NO_FATAL_FAILURE(
+        appendTogether(dir, kLines, "VorbixLogTestStart." + std::to_string(GetCurrentProcessId()), 90000));
 
     std::map<std::string, int> seen;
     int malformed = 0;
@@ -267,7 +275,6 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
 // within twenty rounds here).
 TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
     constexpr int kLines = 20;
-    const std::string count = std::to_string(kLines);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempDirectory dir;
@@ -287,21 +294,9 @@ TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
             ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &weekAgo));
             CloseHandle(handle);
         }
-        const std::string startEvent =
-            "VorbixLogStaleStart." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(round);
-        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, startEvent.c_str());
-        ASSERT_NE(go, nullptr);
-        Child a("--append \"" + dir.path() + "\" A " + count + " " + startEvent, dir.path() + "\\a.out");
-        Child b("--append \"" + dir.path() + "\" B " + count + " " + startEvent, dir.path() + "\\b.out");
-        ASSERT_TRUE(a.started());
-        ASSERT_TRUE(b.started());
-        Sleep(300);  // both reach their wait (a late one finds the event already set)
-        SetEvent(go);
-        EXPECT_EQ(a.wait(60000), 0);
-        EXPECT_EQ(b.wait(60000), 0);
-        EXPECT_EQ(a.output(), "");
-        EXPECT_EQ(b.output(), "");
-        CloseHandle(go);
+        ASSERT_NO_FATAL_FAILURE(appendTogether(
+            dir, kLines, "VorbixLogStaleStart." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(round),
+            60000));
 
         const Lines messages = messagesOfFile(harness::readWholeFile(file));
         std::map<std::string, int> seen;
