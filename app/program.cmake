@@ -8,11 +8,11 @@
 # VORBIX_SUFFIX names the variant build ("64": Vorbix64.exe with
 # Vorbix64.dll); the single-instance mutex carries the same name, so each
 # build refuses only a second copy of itself.
-# (VORBIX_SUFFIX and VORBIX_OTHER_BUILD come from cmake/Project.cmake.)
+# (VORBIX_SUFFIX, VORBIX_DLL_FILE and VORBIX_OTHER_BUILD come from
+# cmake/Project.cmake, which also hands VORBIX_DLL_FILE to every source.)
 set(VORBIX_PROGRAM Vorbix_program)
 set(VORBIX_PROGRAM_NAME Vorbix${VORBIX_SUFFIX})
 set(VORBIX_LIBRARY_TARGET Vorbix)
-set(VORBIX_LIBRARY_FILE Vorbix${VORBIX_SUFFIX}.dll)
 
 # The library's exports as a delay-import library, made from the built DLL.
 set(delay_def ${CMAKE_CURRENT_BINARY_DIR}/${VORBIX_PROGRAM_NAME}-delay.def)
@@ -24,12 +24,12 @@ else()
   set(symbol_prefix "_")
 endif()
 add_custom_command(OUTPUT ${delay_lib} ${delay_thunks}
-  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${VORBIX_LIBRARY_TARGET}> -DDLL_NAME=${VORBIX_LIBRARY_FILE}
+  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${VORBIX_LIBRARY_TARGET}> -DDLL_NAME=${VORBIX_DLL_FILE}
           -DDEF=${delay_def} -DLIB=${delay_lib} -DTHUNKS=${delay_thunks} -DSYMBOL_PREFIX=${symbol_prefix}
           -DOBJDUMP=${CMAKE_OBJDUMP} -DDLLTOOL=${CMAKE_DLLTOOL}
           -P ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
   DEPENDS ${VORBIX_LIBRARY_TARGET} ${CMAKE_CURRENT_LIST_DIR}/DelayImport.cmake
-  COMMENT "Delay-import library of ${VORBIX_LIBRARY_FILE}"
+  COMMENT "Delay-import library of ${VORBIX_DLL_FILE}"
   VERBATIM)
 add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib} ${delay_thunks})
 
@@ -42,14 +42,13 @@ add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VO
                                       ${CMAKE_CURRENT_LIST_DIR}/program.rc)
 # windres is not scanned for what it reads: name it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
-  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${CMAKE_BINARY_DIR}/resources/icons"
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+  INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
+  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
 add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
 target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
-  VORBIX_LIBRARY_FILE="${VORBIX_LIBRARY_FILE}"
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
@@ -57,11 +56,19 @@ target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_c
                                                  user32 shell32 kernel32)
 vorbix_warnings(${VORBIX_PROGRAM})
 
-# dist/: the program beside the library, the sample settings and the README.
+# dist/: the program beside the library, with the README.
 add_custom_command(TARGET ${VORBIX_PROGRAM} POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORBIX_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${VORBIX_PROGRAM}> ${VORBIX_DIST_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/README.md ${VORBIX_DIST_DIR}/
+  VERBATIM)
+# The sample settings file goes beside the program in dist/ at every build
+# where no settings file is there: one that is there may hold the user's
+# own targets, which neither a rebuild nor the other build may undo.
+add_custom_target(sample_settings ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VORBIX_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/resources/Vorbix.ini -DTARGET=${VORBIX_DIST_DIR}/Vorbix.ini
+          -P ${CMAKE_SOURCE_DIR}/cmake/copy-if-missing.cmake
   VERBATIM)
 
 # The idle benchmark (under Wine, by hand: it takes a minute).
