@@ -24,16 +24,6 @@
 #include "WindowWatch.h"
 #include "WindowWatchThread.h"
 
-#ifndef VORBIX_LIBRARY_FILE
-#define VORBIX_LIBRARY_FILE "Vorbix.dll"
-#endif
-#ifndef VORBIX_INSTANCE_MUTEX
-#define VORBIX_INSTANCE_MUTEX "Local\\Hanetoki.Vorbix"
-#endif
-#ifndef VORBIX_OTHER_BUILD
-#define VORBIX_OTHER_BUILD "Vorbix64.exe"
-#endif
-
 namespace {
 
 using namespace vorbix;
@@ -72,9 +62,9 @@ int run() {
     findProgramDirectory(state.programDirectory);
     SetCurrentDirectoryA(state.programDirectory);
 
-    HMODULE module = win32::LoadProgramLibrary(VORBIX_LIBRARY_FILE);
+    HMODULE module = win32::LoadProgramLibrary(VORBIX_DLL_FILE);
     if (!module) {
-        ShowRuntimeError(VORBIX_LIBRARY_FILE "\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
+        ShowRuntimeError(VORBIX_DLL_FILE "\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
                                              "\x82\xdc\x82\xb5\x82\xbd\x81\x42");  // の読み込みに失敗しました。
         return 0;
     }
@@ -110,8 +100,8 @@ int run() {
         tray->ShowIcon(kIconIdle, texts::kTooltip);
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
-        delete commands;
         delete tray;
+        delete commands;
         delete library;
         win32::FreeProgramLibrary(module);
         return 0;
