@@ -19,7 +19,8 @@ constexpr std::size_t kCaptionWriteLimit = 255;
 // What the dialog reads back from a caption edit: enough to cut it to
 // kCaptionWriteLimit with the whole last character in view.
 constexpr std::size_t kCaptionReadBytes = 512;
-// GetLogName's text, at most a path (Part of the log writer: 264 bytes).
+// GetLogName's text as the dialog shows it: a path, cut to the paths'
+// 264 bytes.
 constexpr std::size_t kLogNameBytes = 264;
 // The system's text of an error code.
 constexpr std::size_t kErrorTextBytes = 256;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Cp932.h"
 #include "DialogIds.h"
 #include "Vorbix.h"
 
@@ -79,8 +80,10 @@ void SettingsDialog::showLogName(const char* text) {
 
 void SettingsDialog::logName(char* out, std::size_t size) {
     if (size == 0) return;
+    out[0] = 0;
+    // A longer name is cut on a whole character, as every text of ours.
     const std::string name = library_.GetLogName();
-    std::snprintf(out, size, "%s", name.c_str());
+    cp932::append(out, size, 0, name.c_str(), name.size());
 }
 
 void SettingsDialog::connectMonitor(bool on) {
