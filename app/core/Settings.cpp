@@ -36,6 +36,10 @@ void SettingsPath(const char* programDirectory, char* out, std::size_t size) {
     std::snprintf(out, size, "%s\\%s", programDirectory, kSettingsFileName);
 }
 
+void TargetKey(const char* stem, int number, char (&key)[kTargetKeyBytes]) {
+    std::snprintf(key, sizeof key, "%s%d", stem, number);
+}
+
 void ReadSetting(ProfileSource& profile, const char* programDirectory, const char* section, const char* key,
                  char* buffer, std::size_t size) {
     if (size == 0) return;
@@ -96,7 +100,7 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
     const char* directory = state.programDirectory;
     char path[kSettingsPathBytes];
     char line[kLoadLineBytes];
-    char key[32];
+    char key[kTargetKeyBytes];
     bool utf8Seen = false;
 
     SettingsPath(directory, path, sizeof path);
@@ -107,12 +111,12 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
     for (int n = 1; n <= kTargetCount; ++n) {
         char* caption = targets.caption[n - 1];
         std::memset(caption, 0, kCaptionBytes);
-        std::snprintf(key, sizeof key, "%s%d", "VirtualPC_WindowCaption", n);
+        TargetKey(kCaptionKeyStem, n, key);
         ReadSetting(profile, directory, kSettingsSection, key, caption, kCaptionBytes);
         if (looksLikeUtf8(caption)) utf8Seen = true;
 
         char compare[kCompareValueBytes];
-        std::snprintf(key, sizeof key, "%s%d", "ForwardCompareMode", n);
+        TargetKey(kCompareKeyStem, n, key);
         ReadSetting(profile, directory, kSettingsSection, key, compare, sizeof compare);
         targets.prefixMatch[n - 1] = isOnValue(compare) ? 1 : 0;
 
@@ -121,16 +125,16 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
         library.logLine(line);
     }
 
-    state.KeyDefineList = readFlag(profile, directory, "KeyDefineList", utf8Seen);
+    state.KeyDefineList = readFlag(profile, directory, kKeyDefineListKey, utf8Seen);
     std::snprintf(line, sizeof line, "SCANCODE LIST  = %s", onOff(state.KeyDefineList));
     library.logLine(line);
 
-    state.KeybordTrace = readFlag(profile, directory, "KeybordTrace", utf8Seen);
+    state.KeybordTrace = readFlag(profile, directory, kKeybordTraceKey, utf8Seen);
     library.keyTrace(isOn(state.KeybordTrace));
     std::snprintf(line, sizeof line, "KEYBOARD TRACE = %s", onOff(state.KeybordTrace));
     library.logLine(line);
 
-    state.PravikonSupport = readFlag(profile, directory, "PravikonSupport", utf8Seen);
+    state.PravikonSupport = readFlag(profile, directory, kPravikonSupportKey, utf8Seen);
     library.pravikon(isOn(state.PravikonSupport));
     std::snprintf(line, sizeof line, "Pravikon MODE  = %s", onOff(state.PravikonSupport));
     library.logLine(line);

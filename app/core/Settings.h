@@ -12,6 +12,17 @@ namespace vorbix {
 constexpr char kSettingsFileName[] = "Vorbix.ini";
 constexpr char kSettingsSection[] = "Settings";
 constexpr char kScanCodeSection[] = "ScanCode";
+// The keys of section Settings, read by the load and written by the
+// settings dialog's OK: a target's keys end in its number 1..3.
+constexpr char kCaptionKeyStem[] = "VirtualPC_WindowCaption";
+constexpr char kCompareKeyStem[] = "ForwardCompareMode";
+constexpr char kPravikonSupportKey[] = "PravikonSupport";
+constexpr char kKeyDefineListKey[] = "KeyDefineList";
+constexpr char kKeybordTraceKey[] = "KeybordTrace";
+constexpr std::size_t kTargetKeyBytes = 32;
+
+// stem followed by the target's number, into key.
+void TargetKey(const char* stem, int number, char (&key)[kTargetKeyBytes]);
 
 // programDirectory + "\\" + "Vorbix.ini" into out (NUL terminated, cut to
 // fit). Every access forms it anew.

@@ -11,7 +11,7 @@
 namespace vorbix {
 namespace {
 
-constexpr const char* kFlagKeys[] = {"PravikonSupport", "KeyDefineList", "KeybordTrace"};
+constexpr const char* kFlagKeys[] = {kPravikonSupportKey, kKeyDefineListKey, kKeybordTraceKey};
 
 const char* keyOf(SettingsFlag flag) { return kFlagKeys[static_cast<int>(flag)]; }
 
@@ -56,16 +56,16 @@ bool SettingsDialogModel::write(const char* key, const char* text) {
 }
 
 bool SettingsDialogModel::ok() {
-    char key[32];
+    char key[kTargetKeyBytes];
     for (int n = 0; n < kTargetCount; ++n) {
         char text[kCaptionReadBytes];
         const std::size_t length = view_.caption(n, text, sizeof text);
         text[cp932::cut(text, length < sizeof text ? length : sizeof text - 1, kCaptionWriteLimit)] = 0;
-        std::snprintf(key, sizeof key, "%s%d", "VirtualPC_WindowCaption", n + 1);
+        TargetKey(kCaptionKeyStem, n + 1, key);
         if (!write(key, text)) return false;
     }
     for (int n = 0; n < kTargetCount; ++n) {
-        std::snprintf(key, sizeof key, "%s%d", "ForwardCompareMode", n + 1);
+        TargetKey(kCompareKeyStem, n + 1, key);
         if (!write(key, onOff(view_.prefixMatch(n)))) return false;
     }
     for (SettingsFlag flag : {SettingsFlag::KeyDefineList, SettingsFlag::KeybordTrace, SettingsFlag::PravikonSupport}) {
