@@ -24,7 +24,7 @@ bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
 bool WindowWatch::pass() {
     if (state_.reloadRequested.load() == 1) {
-        if (hooked_) {
+        if (hooked()) {
             log(watchlog::kRestart);
             release();
         }
@@ -35,7 +35,7 @@ bool WindowWatch::pass() {
     }
 
     const WindowHandle foreground = windows_.foregroundWindow();
-    if (hooked_) {
+    if (hooked()) {
         const WindowHandle window = state_.targets.hookedWindow;
         if (foreground != window || !windows_.isWindow(window) || !windows_.isWindowEnabled(window)) {
             release();
@@ -52,7 +52,7 @@ bool WindowWatch::pass() {
 }
 
 void WindowWatch::stop() {
-    if (hooked_) {
+    if (hooked()) {
         log(watchlog::kStopHooked);
         release();
     }
@@ -64,7 +64,6 @@ void WindowWatch::release() {
     if (currentTarget_ >= 1 && currentTarget_ <= kTargetCount) state_.targets.savedMode[currentTarget_ - 1] = mode;
     state_.targets.hookedWindow = 0;
     tray_.changeIcon(kIconIdle);
-    hooked_ = false;
 }
 
 void WindowWatch::examine(WindowHandle window) {
@@ -95,7 +94,6 @@ void WindowWatch::examine(WindowHandle window) {
     library_.logLine(line_);
     library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
     tray_.changeIcon(found == 0 ? kIconOtherHooked : kIconTargetHooked);
-    hooked_ = true;
 }
 
 bool WindowWatch::otherBitness(WindowHandle window) {

@@ -42,7 +42,7 @@ public:
     // At the thread's end: releases a hook that is still installed, logs the end.
     void stop();
 
-    bool hooked() const { return hooked_; }
+    bool hooked() const { return state_.targets.hookedWindow != 0; }
     int currentTarget() const { return currentTarget_; }
 
 private:
@@ -59,7 +59,6 @@ private:
     ProfileSource& profile_;
     const char* otherBuild_;
 
-    bool hooked_ = false;
     int currentTarget_ = 0;  // 1..3, or 0 for none / an other window
     char text_[kTextBytes] = {};
     char line_[384] = {};
