@@ -22,13 +22,8 @@ constexpr std::size_t kTextBytes = 64;
 // (below kTextBytes) without leaving half of a double-byte character at the
 // end. Reads no further than limit + 1 bytes of text.
 inline void copyText(char (&out)[kTextBytes], const char* text, std::size_t limit = kTextBytes - 1) {
-    std::size_t length = 0;
-    if (text != nullptr) {
-        while (length <= limit && text[length] != 0) ++length;
-        length = cp932::cut(text, length, limit);
-        std::memcpy(out, text, length);
-    }
-    out[length] = 0;
+    out[0] = 0;
+    if (text != nullptr) cp932::append(out, limit + 1, 0, text, strnlen(text, limit + 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -36,20 +31,16 @@ inline void copyText(char (&out)[kTextBytes], const char* text, std::size_t limi
 // `next`, `handle` (Entry::Handle, null when the load failed) and `id`.
 
 // The handle cached for id, loaded with load(id) and put at the front when
-// there is none. A failed load is tried again at the next request; the entry
-// it left is reused for the retry, so a missing resource does not grow the
-// list at every request. Null when nothing could be loaded or allocated.
+// there is none; only this adds entries, so an id has at most one. A failed
+// load is tried again at the next request in the entry it left, so a missing
+// resource does not grow the list at every request. Null when nothing could
+// be loaded or allocated.
 template <typename Entry, typename Load>
 typename Entry::Handle cachedHandle(Entry*& first, std::uint32_t id, Load&& load) noexcept {
-    Entry* failed = nullptr;
     for (Entry* entry = first; entry != nullptr; entry = entry->next) {
         if (entry->id != id) continue;
-        if (entry->handle != nullptr) return entry->handle;
-        if (failed == nullptr) failed = entry;
-    }
-    if (failed != nullptr) {
-        failed->handle = load(id);
-        return failed->handle;
+        if (entry->handle == nullptr) entry->handle = load(id);
+        return entry->handle;
     }
     Entry* entry = new (std::nothrow) Entry{};
     if (entry == nullptr) return nullptr;
