@@ -5,9 +5,6 @@
 #define IDD_ABOUT 104
 #define IDD_SETTINGS 105
 
-// The icon that the about dialog shows (the tray icon of a hooked target).
-#define IDI_DIALOG_ICON 145
-
 // Settings dialog.
 #define IDC_LOG_BUTTON 1001
 #define IDC_CAPTION1 1008

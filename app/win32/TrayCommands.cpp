@@ -4,8 +4,17 @@
 #include "DialogSettings.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
+#include "resource.h"
 
 namespace vorbix {
+
+// The core names the resources' ids without seeing the resources.
+static_assert(kTrayMenuId == IDR_TRAY_MENU && kCommandSettings == IDM_SETTINGS && kCommandAbout == IDM_ABOUT &&
+                  kCommandExit == IDM_EXIT,
+              "the menu's ids");
+static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_HOOKED &&
+                  kIconTargetHooked == IDI_TARGET_HOOKED,
+              "the icons' ids");
 
 namespace {
 // The window procedure has no room for a pointer of ours: the one object of
