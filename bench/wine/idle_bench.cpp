@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     pause(static_cast<DWORD>(seconds) * 1000 + kSlackMs);
     const bool frontKept = GetForegroundWindow() == front;
-    const bool hooked = !harness::readWholeFile(dir + "\\log\\" + harness::listFiles(dir + "\\log", "log#0*.txt").at(0))
-                             .empty() &&
-                        harness::readWholeFile(dir + "\\log\\" + harness::listFiles(dir + "\\log", "log#0*.txt").at(0))
-                                .find("WINDOW -> FOUND") != std::string::npos;
+    // No log file at all counts as no hook.
+    const auto logs = harness::listFiles(dir + "\\log", "log#0*.txt");
+    const bool hooked = !logs.empty() && harness::readWholeFile(dir + "\\log\\" + logs[0]).find("WINDOW -> FOUND") !=
+                                             std::string::npos;
     std::printf("DONE front window kept: %s, a window hooked during the run: %s\n", frontKept ? "yes" : "no",
                 hooked ? "yes" : "no");
     std::fflush(stdout);
