@@ -408,11 +408,13 @@ void LogWriter::emitLocked(const char* message, std::size_t length, Attempts att
         const bool check = destination_ == DateRotated && !known;
         appendWithRetries(lineLength, !known, check ? &today : nullptr, attempts);
     }
-    if (destination_ == Console) {
-        line_[lineLength] = '\n';
-        line_[lineLength + 1] = 0;
-        platform_.consoleWrite(line_);
-    }
+    if (destination_ == Console) writeLineToConsole(lineLength);
+}
+
+void LogWriter::writeLineToConsole(std::size_t lineLength) {
+    line_[lineLength] = '\n';
+    line_[lineLength + 1] = 0;
+    platform_.consoleWrite(line_);
 }
 
 void LogWriter::rotateBySize(std::size_t lineLength) {
@@ -468,9 +470,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
             // This line alone goes to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
-            line_[lineLength] = '\n';
-            line_[lineLength + 1] = 0;
-            platform_.consoleWrite(line_);
+            writeLineToConsole(lineLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
