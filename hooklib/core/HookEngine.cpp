@@ -83,14 +83,14 @@ CodeCharacters charactersOf(std::int32_t code) {
 const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFlag, std::int32_t imemode) {
     if (guestMode == OtherWindow) {
         switch (imemode) {
-            case 1: return texts::kPravFullHiragana;
-            case 2: return texts::kPravHalfHiragana;
-            case 3: return texts::kPravFullKatakana;
-            case 4: return texts::kPravHalfKatakana;
+            case ImeFullHiragana: return texts::kPravFullHiragana;
+            case ImeHalfHiragana: return texts::kPravHalfHiragana;
+            case ImeFullKatakana: return texts::kPravFullKatakana;
+            case ImeHalfKatakana: return texts::kPravHalfKatakana;
             default: return texts::kNoConversion;
         }
     }
-    if (pravikonFlag != 1) return texts::kGuestPlain;
+    if (!isOn(pravikonFlag)) return texts::kGuestPlain;
     switch (guestMode) {
         case GuestAlphanumeric: return texts::kPravGuestAlpha;
         case GuestHiragana: return texts::kPravGuestHiragana;
@@ -107,12 +107,14 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     // Locals, so that the flag stores below need not reload the references.
     SharedHookState& s = shared_;
     HookProcessState& p = process_;
-    const bool quiet = s.traceFlag != 1 && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&
+    // The Pravikon test is written out rather than isOn(): only then does the
+    // compiler test it and the neighbouring GuestMode with one load.
+    const bool quiet = !isOn(s.traceFlag) && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&
                        (s.GuestMode != OtherWindow || s.pravikonFlag != 1);
     if (code >= 0 && quiet && (lParam == p.lastPassedLParam || !s.scanMap.entryFor(lParam).matches(lParam))) {
         trackModifiers(lParam);
         if (s.GuestMode != OtherWindow) followGuestModeKeys(lParam);
-        p.imemode = 0;
+        p.imemode = ImeNoConversion;
         p.lastPassedLParam = lParam;
         return false;
     }
@@ -150,14 +152,14 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
     description[0] = 0;
     if (shared_.GuestMode != OtherWindow) {
         followGuestModeKeys(lParam);
-        process_.imemode = 0;
-    } else if (shared_.pravikonFlag != 1) {
-        process_.imemode = 0;
+        process_.imemode = ImeNoConversion;
+    } else if (!isOn(shared_.pravikonFlag)) {
+        process_.imemode = ImeNoConversion;
     } else if (otherWindowInputMethod(scanCode, code, wParam, lParam, description, call)) {
         return true;
     }
 
-    if (shared_.traceFlag == 1) traceKeystroke(code, wParam, lParam, call.atokPresent);
+    if (isOn(shared_.traceFlag)) traceKeystroke(code, wParam, lParam, call.atokPresent);
     if ((shared_.keystrokeMonitor | shared_.imeMonitor | shared_.modeMonitor) != 0)
         writeMonitors(code, wParam, lParam, description, nullptr);
 
@@ -171,7 +173,7 @@ bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uin
     }
     if (handled) return true;
     process_.lastPassedLParam = lParam;
-    if (shared_.traceFlag == 1)
+    if (isOn(shared_.traceFlag))
         trace("*nextp* code=0x%4.4x, wParam=0x%8.8x, lParam=0x%8.8x", static_cast<unsigned>(code), hex32(wParam),
               lParam);
     return false;
@@ -204,7 +206,7 @@ inline void HookEngine::followGuestModeKeys(std::uint32_t lParam) {
 
 bool HookEngine::otherWindowInputMethod(int scanCode, std::int32_t code, std::uintptr_t wParam,
                                         std::uint32_t lParam, char* description, KeyCallState& call) {
-    process_.imemode = 0;
+    process_.imemode = ImeNoConversion;
     platform_.keyboardLayoutDescription(description, kDescriptionBytes);
     description[kDescriptionBytes - 1] = 0;  // whatever the seam wrote, it ends in the buffer
     call.atokPresent = std::strncmp(description, "ATOK", 4) == 0 && process_.atok.module != 0;
@@ -268,10 +270,10 @@ void HookEngine::traceKeystroke(std::int32_t code, std::uintptr_t wParam, std::u
     const std::int32_t mode = process_.imemode;
     char prefix[8] = {
         atok ? '{' : '[',
-        shared_.L_Shift == 1 ? 'S' : 's',
-        shared_.L_Ctrl == 1 ? 'C' : 'c',
-        shared_.R_Ctrl == 1 ? 'C' : 'c',
-        shared_.R_Shift == 1 ? 'S' : 's',
+        isOn(shared_.L_Shift) ? 'S' : 's',
+        isOn(shared_.L_Ctrl) ? 'C' : 'c',
+        isOn(shared_.R_Ctrl) ? 'C' : 'c',
+        isOn(shared_.R_Shift) ? 'S' : 's',
         mode >= 0 && mode <= 4 ? kModeLetters[mode] : '?',
         atok ? '}' : ']',
         0,
@@ -315,7 +317,7 @@ bool HookEngine::rewriteKeystroke(int scanCode, std::uint32_t lParam, const KeyC
         handled = true;
     }
 
-    if (shared_.pravikonFlag != 1 || (process_.imemode <= 0 && !guestWindow)) return handled;
+    if (!isOn(shared_.pravikonFlag) || (process_.imemode <= 0 && !guestWindow)) return handled;
     if (guestWindow ? !column.hasPravikonGuest() : !column.hasPravikonChars()) return handled;
     releaseModifiers(lShift, lCtrl, rShift, rCtrl);
     const bool acted = guestWindow ? guestAction(column) : injectCharacters(column, call);
@@ -410,14 +412,14 @@ void HookEngine::releaseModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::
                                   std::uint8_t rCtrl) {
     const std::uint8_t held[4] = {lShift, lCtrl, rShift, rCtrl};
     for (int i = 0; i < 4; ++i)
-        if (held[i] == 1) postKey(kWmKeyUp, kModifierKeys[i].release);
+        if (isOn(held[i])) postKey(kWmKeyUp, kModifierKeys[i].release);
 }
 
 void HookEngine::pressModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift,
                                 std::uint8_t rCtrl) {
     const std::uint8_t held[4] = {lShift, lCtrl, rShift, rCtrl};
     for (int i = 0; i < 4; ++i)
-        if (held[i] == 1) postKey(kWmKeyDown, kModifierKeys[i].press);
+        if (isOn(held[i])) postKey(kWmKeyDown, kModifierKeys[i].press);
 }
 
 void HookEngine::pressKey(std::int32_t keyCode) { postKey(kWmKeyDown, keyLParam(keyCode, kPressBits)); }

@@ -55,7 +55,7 @@ void HookEngine::install(WindowHandle window, std::int32_t mode) {
     }
 
     // In Pravikon mode a guest window always starts in hiragana.
-    if (shared_.GuestMode != OtherWindow && shared_.pravikonFlag == 1) {
+    if (shared_.GuestMode != OtherWindow && isOn(shared_.pravikonFlag)) {
         shared_.GuestMode = GuestHiragana;
         log("%s", "[VorbixDll]: GST - SET HIRAGANA MODE");
         postColumnKeys(kKanaKey, kHiraganaColumn);

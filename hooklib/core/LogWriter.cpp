@@ -130,10 +130,7 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
 
     char text[kPathBytes] = {};
     std::size_t length = 0;
-    if (path != nullptr) {
-        length = cp932::cut(path, strnlen(path, kPathBytes), kPathBytes - 1);
-        std::memcpy(text, path, length);
-    }
+    if (path != nullptr) length = cp932::append(text, kPathBytes, 0, path, strnlen(path, kPathBytes));
     // Trailing blanks and control characters (a tab, a CR from a settings
     // file) would make a different, invisible file name.
     while (length > 0 && static_cast<unsigned char>(text[length - 1]) >= 0x01 &&
@@ -306,10 +303,7 @@ void LogWriter::logName(char* out, std::size_t size) {
     try {
         lock_.enter();
         entered = true;
-        const char* name = fileNames(false);
-        const std::size_t length = cp932::cut(name, std::strlen(name), size - 1);
-        std::memcpy(out, name, length);
-        out[length] = 0;
+        cp932::append(out, size, 0, fileNames(false));
     } catch (...) {
         out[0] = 0;
     }
@@ -414,11 +408,13 @@ void LogWriter::emitLocked(const char* message, std::size_t length, Attempts att
         const bool check = destination_ == DateRotated && !known;
         appendWithRetries(lineLength, !known, check ? &today : nullptr, attempts);
     }
-    if (destination_ == Console) {
-        line_[lineLength] = '\n';
-        line_[lineLength + 1] = 0;
-        platform_.consoleWrite(line_);
-    }
+    if (destination_ == Console) writeLineToConsole(lineLength);
+}
+
+void LogWriter::writeLineToConsole(std::size_t lineLength) {
+    line_[lineLength] = '\n';
+    line_[lineLength + 1] = 0;
+    platform_.consoleWrite(line_);
 }
 
 void LogWriter::rotateBySize(std::size_t lineLength) {
@@ -474,9 +470,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
             // This line alone goes to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
-            line_[lineLength] = '\n';
-            line_[lineLength + 1] = 0;
-            platform_.consoleWrite(line_);
+            writeLineToConsole(lineLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -488,11 +482,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
         // explanations at the end always show.
         std::size_t used = 0;
         append(box_, kBoxBytes, used, kBoxHead);
-        const std::size_t room = kBoxBytes - 1 - used - (sizeof kBoxTail - 1);
-        const std::size_t shown = cp932::cut(line_, lineLength, room);
-        std::memcpy(box_ + used, line_, shown);
-        used += shown;
-        box_[used] = 0;
+        used = cp932::append(box_, kBoxBytes - (sizeof kBoxTail - 1), used, line_, lineLength);
         append(box_, kBoxBytes, used, kBoxTail);
 
         const LogPlatform::BoxAnswer answer = platform_.askYesNoCancel(box_, kBoxCaption);

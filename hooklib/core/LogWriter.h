@@ -106,6 +106,8 @@ private:
     void emit(const char* message, std::size_t length, Attempts attempts = Attempts::RetryAndAsk) noexcept;
     void emitLocked(const char* message, std::size_t length, Attempts attempts);
     std::size_t buildLine(const char* message, std::size_t length);
+    // line_ (lineLength bytes) and a line end to the console; buildLine leaves the room.
+    void writeLineToConsole(std::size_t lineLength);
     void rotateBySize(std::size_t lineLength);
     std::size_t buildFileLine(std::size_t lineLength);
     // keep: the date a file must carry to be appended to rather than emptied first.

@@ -8,6 +8,21 @@
 
 namespace {
 
+struct UnixTime {
+    std::time_t seconds;
+    std::int32_t millisecond;  // within that second
+};
+
+// A file time as seconds since 1970-01-01 (UTC); an earlier time counts as
+// 1970-01-01 itself.
+UnixTime sinceUnixEpoch(const FILETIME& time) {
+    const unsigned long long ticks = (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns ticks
+    const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
+    return {static_cast<std::time_t>(sinceEpoch / 10000000ull),
+            static_cast<std::int32_t>((sinceEpoch / 10000ull) % 1000ull)};
+}
+
 // Local broken-down time through the C run time, so the process's TZ
 // setting (the program sets "TZ=JST-9") decides, not the system's zone.
 void fromCalendar(std::time_t when, vorbix::LogStamp& out) {
@@ -32,12 +47,9 @@ void Win32LogPlatform::now(vorbix::LogStamp& out) {
     // readings could straddle a second and show a time that runs backwards.
     FILETIME system;
     GetSystemTimeAsFileTime(&system);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(system.dwHighDateTime) << 32) | system.dwLowDateTime;
-    constexpr unsigned long long kUnixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns ticks
-    const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
-    fromCalendar(static_cast<std::time_t>(sinceEpoch / 10000000ull), out);
-    out.millisecond = static_cast<std::int32_t>((sinceEpoch / 10000ull) % 1000ull);
+    const UnixTime time = sinceUnixEpoch(system);
+    fromCalendar(time.seconds, out);
+    out.millisecond = time.millisecond;
     out.processId = GetCurrentProcessId();
     out.threadId = GetCurrentThreadId();
 }
@@ -111,12 +123,8 @@ namespace {
 bool modifiedOn(HANDLE file, const vorbix::LogDate& keep) {
     FILETIME written;
     if (!GetFileTime(file, nullptr, nullptr, &written)) return false;  // unknown counts as stale
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    constexpr unsigned long long kUnixEpoch = 116444736000000000ull;
-    const unsigned long long sinceEpoch = ticks >= kUnixEpoch ? ticks - kUnixEpoch : 0;
     vorbix::LogStamp stamp;
-    fromCalendar(static_cast<std::time_t>(sinceEpoch / 10000000ull), stamp);
+    fromCalendar(sinceUnixEpoch(written).seconds, stamp);
     return keep.covers(stamp.year, stamp.month, stamp.day);
 }
 

@@ -120,7 +120,7 @@ public:
     void immSetCompositionW(ImeContext context, std::uint16_t unit) override {
         events.push_back("imm setCompositionW " + hex(context, 4) + " " + hex(unit, 4));
     }
-    // A stand-in conversion: a recognisable function of both bytes.
+    // A stand-in conversion: a recognisable function of the one or two bytes.
     std::uint16_t toWideUnit(const char* bytes, int length) override {
         std::string text = "toWide";
         unsigned mixed = 0;
