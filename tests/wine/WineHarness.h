@@ -250,6 +250,28 @@ inline std::vector<std::string> listFiles(const std::string& dir, const std::str
     return names;
 }
 
+// Holds a file open without sharing, so that no other process can open it;
+// creates it when missing. Closed by release() or at the end of the scope, so
+// a failed assertion on the way does not leave it held.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const std::string& path) {
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+    ~ExclusiveHold() { release(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 // Shares every access, so files that other processes are writing, or about
 // to delete, can be read.
 inline std::string readWholeFile(const std::string& path) {

@@ -769,9 +769,8 @@ TEST_F(SettingsDialogRun, TheButtonsOpenTheSettingsFileAndTheLogFile) {
 TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n"));
     const std::string before = harness::readWholeFile(path);
-    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    harness::ExclusiveHold held(path);
+    ASSERT_TRUE(held.held());
 
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
@@ -799,7 +798,7 @@ TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(controlText(dialog, IDC_CAPTION1), "typed by the user");
 
-    CloseHandle(held);
+    held.release();
     EXPECT_EQ(harness::readWholeFile(path), before);
     press(dialog, IDCANCEL);
     ASSERT_TRUE(run->waitEnd());

@@ -192,24 +192,6 @@ bool waitUntilGone(HWND box, DWORD milliseconds) {
     return harness::waitUntil([&] { return IsWindow(box) == FALSE; }, milliseconds);
 }
 
-// Holds a file open without sharing, so that no one else can open it.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(const std::string& path) {
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ~ExclusiveHold() { release(); }
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 // ---------------------------------------------------------------------------
 
 // Two children append `lines` lines each, as A and as B, released at once by
@@ -238,7 +220,7 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     const std::string file = dir.logFile();
     // A file of today, as after the day's first line: the start-of-day
     // deletion is not what this test is about.
-    { ExclusiveHold create(file); }
+    { harness::ExclusiveHold create(file); }
     constexpr int kLines = 3000;
     ASSERT_NO_FATAL_FAILURE(
         appendTogether(dir, kLines, "VorbixLogTestStart." + std::to_string(GetCurrentProcessId()), 90000));
@@ -337,7 +319,7 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
 TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
     TempDirectory dir;
     const std::string file = dir.logFile();
-    ExclusiveHold hold(file);
+    harness::ExclusiveHold hold(file);
     ASSERT_TRUE(hold.held());
     const DWORD start = GetTickCount();
     Child child("--messages \"" + dir.path() + "\" first \"second 100%\"", dir.path() + "\\child.out");
@@ -363,7 +345,7 @@ TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
 TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile) {
     TempDirectory dir;
     const std::string file = dir.logFile();
-    ExclusiveHold hold(file);
+    harness::ExclusiveHold hold(file);
     ASSERT_TRUE(hold.held());
     Child child("--messages \"" + dir.path() + "\" first second third", dir.path() + "\\child.out");
     HWND box = nullptr;
