@@ -293,6 +293,24 @@ inline bool writeWholeFile(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && ok;
 }
 
+// Sets the file's last-write time that many days back from now; false when
+// the file cannot be opened or the time not set.
+inline bool setModifiedDaysAgo(const std::string& path, int days) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<unsigned long long>(days) * 24ull * 3600ull * 10000000ull;
+    const FILETIME then{t.LowPart, t.HighPart};
+    const bool set = SetFileTime(file, nullptr, nullptr, &then) != FALSE;
+    CloseHandle(file);
+    return set;
+}
+
 // ---------------------------------------------------------------------------
 // The log: "YYYY-MM-DD hh:mm:ss.mmm PPPP-TTTT> message".
 

@@ -262,20 +262,7 @@ TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
         TempDirectory dir;
         const std::string file = dir.logFile();
         ASSERT_TRUE(harness::writeWholeFile(file, "2000-01-01 00:00:00.000 0001-0001> last week\r\n"));
-        {
-            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-            FILETIME now;
-            GetSystemTimeAsFileTime(&now);
-            ULARGE_INTEGER when{};
-            when.LowPart = now.dwLowDateTime;
-            when.HighPart = now.dwHighDateTime;
-            when.QuadPart -= 7ull * 24 * 3600 * 10000000ull;  // a week ago: the same weekday
-            FILETIME weekAgo{when.LowPart, when.HighPart};
-            ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &weekAgo));
-            CloseHandle(handle);
-        }
+        ASSERT_TRUE(harness::setModifiedDaysAgo(file, 7));  // a week ago: the same weekday
         ASSERT_NO_FATAL_FAILURE(appendTogether(
             dir, kLines, "VorbixLogStaleStart." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(round),
             60000));
