@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "WineHarness.h"
+#include "resource.h"
 
 namespace apprun {
 
-#ifndef VORBIX_PROGRAM_FILE
-#define VORBIX_PROGRAM_FILE "Vorbix.exe"
-#endif
-#ifndef VORBIX_DLL_FILE
-#define VORBIX_DLL_FILE "Vorbix.dll"
-#endif
-constexpr const char* kProgramFile = VORBIX_PROGRAM_FILE;
+constexpr const char* kProgramFile = VORBIX_EXE_FILE;
 constexpr const char* kLibraryFile = VORBIX_DLL_FILE;
 
 constexpr DWORD kStartTimeoutMs = 20000;
@@ -160,7 +155,7 @@ public:
 
     // Exit from the tray menu's command, answered in the question box.
     HWND chooseExit() {
-        PostMessageA(tray_, WM_COMMAND, 40004, 0);
+        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
         return waitForBox();
     }
     HWND waitForBox() const {
