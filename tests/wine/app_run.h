@@ -47,7 +47,6 @@ inline bool trayIconShown(HWND trayWindow) {
 
 class ProgramRun {
 public:
-    // settingsUtf8: the settings file as UTF-8 text, written in code page 932.
     explicit ProgramRun(const std::string& tag) {
         bin_ = harness::moduleDirectory();
         dir_ = harness::makeRunDirectory(tag);
@@ -83,6 +82,7 @@ public:
             if (!CopyFileA((bin_ + "\\" + name).c_str(), (programDir_ + "\\" + name).c_str(), FALSE)) return false;
         return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
     }
+    // utf8: the settings file as UTF-8 text, written in code page 932.
     bool writeSettings(const std::string& utf8) { return harness::writeWholeFile(settingsPath(), harness::utf8ToAnsi(utf8)); }
 
     // A fixture window in a process of its own; its caption is set from here
@@ -231,12 +231,12 @@ inline std::vector<int> keyDowns(const std::vector<harness::KeyRecord>& records)
     return out;
 }
 
-// Presses and releases a key (a key code of the key table), then waits until
-// the fixture has seen the release of that key or of a key posted for it.
+// Presses and releases a key (a key code of the key table), then types the
+// sentinel F12 and waits for its release, so that the keys the hook posts for
+// the tapped one are all in; what the fixture received before the sentinel.
 inline std::vector<harness::KeyRecord> tap(ProgramRun::Fixture& fixture, int keyCode) {
-    // Ended by the sentinel, so that the keys the hook posts for the tapped
-    // one are all in; the first key a hook sees can be slow (Wine maps the
-    // library then), hence the long wait.
+    // The first key a hook sees can be slow (Wine maps the library then),
+    // hence the long wait.
     const std::uint32_t before = fixture.view.count();
     harness::sendKey(keyCode, false);
     harness::sendKey(keyCode, true);
