@@ -455,11 +455,18 @@ inline std::string describeInput(DWORD threadId) {
 // ---------------------------------------------------------------------------
 // Texts: the sources are UTF-8, the library's texts code page 932.
 
+inline std::wstring utf8ToWide(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], length);
+    return out;
+}
+
 inline std::string utf8ToAnsi(const std::string& text, UINT codePage = 932) {
     if (text.empty()) return text;
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], wideLength);
+    const std::wstring wide = utf8ToWide(text);
+    const int wideLength = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(codePage, 0, wide.data(), wideLength, &out[0], length, nullptr, nullptr);
