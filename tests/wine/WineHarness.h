@@ -452,6 +452,11 @@ inline std::string describeInput(DWORD threadId) {
            (known ? name(gui.hwndFocus) : std::string("unknown"));
 }
 
+// Some behaviour of Wine differs from Windows; the tests mark those cases.
+inline bool runningUnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Texts: the sources are UTF-8, the library's texts code page 932.
 

@@ -317,8 +317,6 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     for (HWND edit : edits) DestroyWindow(edit);
 }
 
-bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 // One conversion mode of the fixture's open input method, and what the last
 // reading string holds after Q is typed in it.
 struct ReadingRow {
@@ -340,7 +338,7 @@ void typeQInEachMode(CVorbix& library, const std::vector<ReadingRow>& rows) {
         ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
         const harness::KeyRecord& release = run.received[0];
         EXPECT_EQ(release.lParam, up(kQ));
-        if (runningUnderWine()) {
+        if (harness::runningUnderWine()) {
             // Wine's input method accepts a reading-only SCS_SETSTR (the call
             // succeeds) but keeps no reading string: only the swallowed
             // keystroke and the fixture's trace lines show the injection.
