@@ -195,6 +195,12 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// Opens the view of a started fixture process and waits until its window is
+// ready; false when it is not in time.
+inline bool waitForFixture(FixtureView& view, const ChildProcess& process, DWORD timeoutMs) {
+    return waitUntil([&] { return view.open(process.id()) && view.ready(); }, timeoutMs);
+}
+
 // ---------------------------------------------------------------------------
 // Files and directories.
 

@@ -96,9 +96,7 @@ public:
     Fixture* startFixture(const std::string& captionUtf8 = "") {
         auto fixture = std::make_unique<Fixture>();
         if (!fixture->process.start(peer_ + "\\fixture_window.exe", "120", peer_)) return nullptr;
-        if (!harness::waitUntil([&] { return fixture->view.open(fixture->process.id()) && fixture->view.ready(); },
-                                kStartTimeoutMs))
-            return nullptr;
+        if (!harness::waitForFixture(fixture->view, fixture->process, kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();
         fixture->threadId = fixture->view.threadId();
         if (!captionUtf8.empty()) SetWindowTextA(fixture->window, harness::utf8ToAnsi(captionUtf8).c_str());

@@ -113,9 +113,7 @@ protected:
     ProgramRun::Fixture* startFixture(const std::string& bin) {
         auto fixture = std::make_unique<ProgramRun::Fixture>();
         if (!fixture->process.start(bin + "\\fixture_window.exe", "120", "")) return nullptr;
-        if (!harness::waitUntil([&] { return fixture->view.open(fixture->process.id()) && fixture->view.ready(); },
-                                apprun::kStartTimeoutMs))
-            return nullptr;
+        if (!harness::waitForFixture(fixture->view, fixture->process, apprun::kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();
         fixture->threadId = fixture->view.threadId();
         fixtures_.push_back(std::move(fixture));

@@ -806,8 +806,7 @@ protected:
     void SetUp() override {
         SettingsDialogRun::SetUp();
         ASSERT_TRUE(fixtureProcess.start(harness::moduleDirectory() + "\\fixture_window.exe", "120", ""));
-        ASSERT_TRUE(harness::waitUntil([&] { return fixture.open(fixtureProcess.id()) && fixture.ready(); },
-                                       kWindowTimeoutMs));
+        ASSERT_TRUE(harness::waitForFixture(fixture, fixtureProcess, kWindowTimeoutMs));
         const std::vector<int> none(15360, 0);
         library.SetScanMap(none.data());
         library.KeyTrace(false);
