@@ -195,6 +195,12 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// Opens the view of a started fixture process and waits until its window is
+// ready; false when it is not in time.
+inline bool waitForFixture(FixtureView& view, const ChildProcess& process, DWORD timeoutMs) {
+    return waitUntil([&] { return view.open(process.id()) && view.ready(); }, timeoutMs);
+}
+
 // ---------------------------------------------------------------------------
 // Files and directories.
 
@@ -250,6 +256,28 @@ inline std::vector<std::string> listFiles(const std::string& dir, const std::str
     return names;
 }
 
+// Holds a file open without sharing, so that no other process can open it;
+// creates it when missing. Closed by release() or at the end of the scope, so
+// a failed assertion on the way does not leave it held.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const std::string& path) {
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+    ~ExclusiveHold() { release(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 // Shares every access, so files that other processes are writing, or about
 // to delete, can be read.
 inline std::string readWholeFile(const std::string& path) {
@@ -269,6 +297,24 @@ inline bool writeWholeFile(const std::string& path, const std::string& text) {
     if (!file) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
+}
+
+// Sets the file's last-write time that many days back from now; false when
+// the file cannot be opened or the time not set.
+inline bool setModifiedDaysAgo(const std::string& path, int days) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<unsigned long long>(days) * 24ull * 3600ull * 10000000ull;
+    const FILETIME then{t.LowPart, t.HighPart};
+    const bool set = SetFileTime(file, nullptr, nullptr, &then) != FALSE;
+    CloseHandle(file);
+    return set;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,14 +458,26 @@ inline std::string describeInput(DWORD threadId) {
            (known ? name(gui.hwndFocus) : std::string("unknown"));
 }
 
+// Some behaviour of Wine differs from Windows; the tests mark those cases.
+inline bool runningUnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Texts: the sources are UTF-8, the library's texts code page 932.
 
+inline std::wstring utf8ToWide(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], length);
+    return out;
+}
+
 inline std::string utf8ToAnsi(const std::string& text, UINT codePage = 932) {
     if (text.empty()) return text;
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], wideLength);
+    const std::wstring wide = utf8ToWide(text);
+    const int wideLength = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(codePage, 0, wide.data(), wideLength, &out[0], length, nullptr, nullptr);

@@ -3,7 +3,7 @@
 if(TARGET Vorbix_program)
   foreach(test app_watch app_menu)
     vorbix_wine_test(${test} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${test}.cpp LIBS shell32 GTest::gtest_main TIMEOUT 300)
-    target_compile_definitions(${test} PRIVATE VORBIX_PROGRAM_FILE="$<TARGET_FILE_NAME:Vorbix_program>")
+    target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/resources)
     add_dependencies(${test} Vorbix_program Vorbix fixture_window)
   endforeach()
 endif()

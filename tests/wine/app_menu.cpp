@@ -29,7 +29,7 @@ HWND openMenuWindow() { return FindWindowA("#32768", nullptr); }
 
 // A right click on the icon, as the shell reports it to the tray window.
 HWND rightClick(HWND tray, DWORD waitMs = 5000) {
-    PostMessageA(tray, WM_USER + 1, 0, WM_RBUTTONDOWN);
+    PostMessageA(tray, apprun::kTrayCallback, 0, WM_RBUTTONDOWN);
     HWND menu = nullptr;
     harness::waitUntil([&] { return (menu = openMenuWindow()) != nullptr && IsWindowVisible(menu); }, waitMs);
     return menu && IsWindowVisible(menu) ? menu : nullptr;
@@ -108,7 +108,7 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
     ASSERT_TRUE(run.startProgram());
-    for (int key : {kKeyS, 0x1E /* A */}) {
+    for (int key : {kKeyS, kA}) {
         SCOPED_TRACE(key == kKeyS ? "settings" : "about");
         ASSERT_NE(rightClick(run.trayWindow()), nullptr);
         press(key);

@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "WineHarness.h"
+#include "resource.h"
 
 namespace apprun {
 
-#ifndef VORBIX_PROGRAM_FILE
-#define VORBIX_PROGRAM_FILE "Vorbix.exe"
-#endif
-#ifndef VORBIX_DLL_FILE
-#define VORBIX_DLL_FILE "Vorbix.dll"
-#endif
-constexpr const char* kProgramFile = VORBIX_PROGRAM_FILE;
+constexpr const char* kProgramFile = VORBIX_EXE_FILE;
 constexpr const char* kLibraryFile = VORBIX_DLL_FILE;
 
 constexpr DWORD kStartTimeoutMs = 20000;
@@ -52,7 +47,6 @@ inline bool trayIconShown(HWND trayWindow) {
 
 class ProgramRun {
 public:
-    // settingsUtf8: the settings file as UTF-8 text, written in code page 932.
     explicit ProgramRun(const std::string& tag) {
         bin_ = harness::moduleDirectory();
         dir_ = harness::makeRunDirectory(tag);
@@ -88,6 +82,7 @@ public:
             if (!CopyFileA((bin_ + "\\" + name).c_str(), (programDir_ + "\\" + name).c_str(), FALSE)) return false;
         return CopyFileA((bin_ + "\\fixture_window.exe").c_str(), (peer_ + "\\fixture_window.exe").c_str(), FALSE) != 0;
     }
+    // utf8: the settings file as UTF-8 text, written in code page 932.
     bool writeSettings(const std::string& utf8) { return harness::writeWholeFile(settingsPath(), harness::utf8ToAnsi(utf8)); }
 
     // A fixture window in a process of its own; its caption is set from here
@@ -101,9 +96,7 @@ public:
     Fixture* startFixture(const std::string& captionUtf8 = "") {
         auto fixture = std::make_unique<Fixture>();
         if (!fixture->process.start(peer_ + "\\fixture_window.exe", "120", peer_)) return nullptr;
-        if (!harness::waitUntil([&] { return fixture->view.open(fixture->process.id()) && fixture->view.ready(); },
-                                kStartTimeoutMs))
-            return nullptr;
+        if (!harness::waitForFixture(fixture->view, fixture->process, kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();
         fixture->threadId = fixture->view.threadId();
         if (!captionUtf8.empty()) SetWindowTextA(fixture->window, harness::utf8ToAnsi(captionUtf8).c_str());
@@ -160,7 +153,7 @@ public:
 
     // Exit from the tray menu's command, answered in the question box.
     HWND chooseExit() {
-        PostMessageA(tray_, WM_COMMAND, 40004, 0);
+        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
         return waitForBox();
     }
     HWND waitForBox() const {
@@ -236,12 +229,12 @@ inline std::vector<int> keyDowns(const std::vector<harness::KeyRecord>& records)
     return out;
 }
 
-// Presses and releases a key (a key code of the key table), then waits until
-// the fixture has seen the release of that key or of a key posted for it.
+// Presses and releases a key (a key code of the key table), then types the
+// sentinel F12 and waits for its release, so that the keys the hook posts for
+// the tapped one are all in; what the fixture received before the sentinel.
 inline std::vector<harness::KeyRecord> tap(ProgramRun::Fixture& fixture, int keyCode) {
-    // Ended by the sentinel, so that the keys the hook posts for the tapped
-    // one are all in; the first key a hook sees can be slow (Wine maps the
-    // library then), hence the long wait.
+    // The first key a hook sees can be slow (Wine maps the library then),
+    // hence the long wait.
     const std::uint32_t before = fixture.view.count();
     harness::sendKey(keyCode, false);
     harness::sendKey(keyCode, true);

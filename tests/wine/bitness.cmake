@@ -21,6 +21,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     vorbix_wine_test(bitness_program SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_program.cpp
                      LIBS shell32 GTest::gtest_main TIMEOUT 180)
     target_compile_definitions(bitness_program PRIVATE VORBIX_I686_BIN="Z:${VORBIX_I686_BIN_DIR}")
+    target_include_directories(bitness_program PRIVATE ${CMAKE_SOURCE_DIR}/resources)
     add_dependencies(bitness_program Vorbix_program Vorbix fixture_window)
   endif()
 endif()

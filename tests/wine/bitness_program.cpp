@@ -20,7 +20,6 @@ using apprun::ProgramRun;
 
 constexpr int kQ = 0x10;
 constexpr int kA = 0x1E;
-constexpr UINT kExitCommand = 40004;
 
 // Target 1 is the fixtures' caption; Q is rewritten to A on presses.
 const char kSettings[] =
@@ -42,7 +41,7 @@ public:
     // Exit from the tray menu, confirmed in the question box.
     bool stop() {
         if (!process_.running()) return true;
-        PostMessageA(tray_, WM_COMMAND, kExitCommand, 0);
+        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
         HWND box = nullptr;
         harness::waitUntil([&] { return (box = findOwn("#32770", apprun::kTitle)) != nullptr && IsWindowVisible(box); },
                            apprun::kStartTimeoutMs);
@@ -114,9 +113,7 @@ protected:
     ProgramRun::Fixture* startFixture(const std::string& bin) {
         auto fixture = std::make_unique<ProgramRun::Fixture>();
         if (!fixture->process.start(bin + "\\fixture_window.exe", "120", "")) return nullptr;
-        if (!harness::waitUntil([&] { return fixture->view.open(fixture->process.id()) && fixture->view.ready(); },
-                                apprun::kStartTimeoutMs))
-            return nullptr;
+        if (!harness::waitForFixture(fixture->view, fixture->process, apprun::kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();
         fixture->threadId = fixture->view.threadId();
         fixtures_.push_back(std::move(fixture));

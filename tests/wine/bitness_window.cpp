@@ -45,7 +45,7 @@ struct Fixture {
 
     bool start(const std::string& directory) {
         if (!process.start(directory + "\\fixture_window.exe", "60", "")) return false;
-        return harness::waitUntil([&] { return view.open(process.id()) && view.ready(); }, kStartTimeoutMs);
+        return harness::waitForFixture(view, process, kStartTimeoutMs);
     }
     ~Fixture() {
         if (view.ready()) PostMessageA(view.window(), WM_CLOSE, 0, 0);

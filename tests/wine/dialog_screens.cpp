@@ -71,8 +71,7 @@ int showSettings(const std::string& marker) {
     harness::ChildProcess fixtureProcess;
     harness::FixtureView fixture;
     if (!fixtureProcess.start(harness::moduleDirectory() + "\\fixture_window.exe", "90", "")) return 2;
-    if (!harness::waitUntil([&] { return fixture.open(fixtureProcess.id()) && fixture.ready(); }, kTimeoutMs))
-        return 3;
+    if (!harness::waitForFixture(fixture, fixtureProcess, kTimeoutMs)) return 3;
 
     std::atomic<bool> done{false};
     std::thread thread([&] {

@@ -34,13 +34,6 @@ namespace {
 constexpr DWORD kWindowTimeoutMs = 15000;
 constexpr DWORD kKeysTimeoutMs = 5000;
 
-std::wstring wide(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], length);
-    return out;
-}
-
 const char* const kSettingsTitle = "Hanetokiの設定";
 const char* const kAboutTitle = "Hanetokiのバージョン情報";
 
@@ -234,7 +227,7 @@ void expectControls(const DialogTemplate& dialog, const ControlRow* rows, std::s
         SCOPED_TRACE(row.role);
         EXPECT_EQ(static_cast<int>(static_cast<short>(item.id)), row.id);
         EXPECT_TRUE(item.className == row.className) << "class of control " << i;
-        EXPECT_TRUE(item.text == wide(row.text)) << "text of control " << i;
+        EXPECT_TRUE(item.text == harness::utf8ToWide(row.text)) << "text of control " << i;
         EXPECT_EQ(item.x, row.x);
         EXPECT_EQ(item.y, row.y);
         EXPECT_EQ(item.cx, row.cx);
@@ -252,9 +245,9 @@ TEST(DialogTemplates, SettingsDialogAsItsTableGivesIt) {
     EXPECT_EQ(dialog.exStyle, 0u);
     EXPECT_EQ(dialog.cx, 261);
     EXPECT_EQ(dialog.cy, 153);
-    EXPECT_TRUE(dialog.title == wide(kSettingsTitle));
+    EXPECT_TRUE(dialog.title == harness::utf8ToWide(kSettingsTitle));
     EXPECT_EQ(dialog.pointSize, 9);
-    EXPECT_TRUE(dialog.face == wide("ＭＳ Ｐゴシック"));
+    EXPECT_TRUE(dialog.face == harness::utf8ToWide("ＭＳ Ｐゴシック"));
     EXPECT_EQ(dialog.charset, SHIFTJIS_CHARSET);
     expectControls(dialog, kSettingsControls, std::size(kSettingsControls));
 }
@@ -266,9 +259,9 @@ TEST(DialogTemplates, AboutDialogAsItsTableGivesIt) {
     EXPECT_EQ(describeStyle(dialog.exStyle), describeStyle(WS_EX_CLIENTEDGE));
     EXPECT_EQ(dialog.cx, 253);
     EXPECT_EQ(dialog.cy, 46);
-    EXPECT_TRUE(dialog.title == wide(kAboutTitle));
+    EXPECT_TRUE(dialog.title == harness::utf8ToWide(kAboutTitle));
     EXPECT_EQ(dialog.pointSize, 9);
-    EXPECT_TRUE(dialog.face == wide("ＭＳ Ｐゴシック"));
+    EXPECT_TRUE(dialog.face == harness::utf8ToWide("ＭＳ Ｐゴシック"));
     expectControls(dialog, kAboutControls, std::size(kAboutControls));
 }
 
@@ -332,10 +325,10 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
         DWORD fileType = 0;
         EXPECT_EQ(fixedVersion(row.file, fileType), "2.0.1.2");
         EXPECT_EQ(fileType, row.fileType);
-        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == wide("2.00β1b"));
-        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == wide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == harness::utf8ToWide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == harness::utf8ToWide("2.00β1b"));
         EXPECT_TRUE(versionValue(row.file, L"ProductName") == L"Hanetoki");
-        EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == wide(row.originalName));
+        EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == harness::utf8ToWide(row.originalName));
     }
 }
 
@@ -769,9 +762,8 @@ TEST_F(SettingsDialogRun, TheButtonsOpenTheSettingsFileAndTheLogFile) {
 TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n"));
     const std::string before = harness::readWholeFile(path);
-    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    harness::ExclusiveHold held(path);
+    ASSERT_TRUE(held.held());
 
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
@@ -799,7 +791,7 @@ TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(controlText(dialog, IDC_CAPTION1), "typed by the user");
 
-    CloseHandle(held);
+    held.release();
     EXPECT_EQ(harness::readWholeFile(path), before);
     press(dialog, IDCANCEL);
     ASSERT_TRUE(run->waitEnd());
@@ -814,8 +806,7 @@ protected:
     void SetUp() override {
         SettingsDialogRun::SetUp();
         ASSERT_TRUE(fixtureProcess.start(harness::moduleDirectory() + "\\fixture_window.exe", "120", ""));
-        ASSERT_TRUE(harness::waitUntil([&] { return fixture.open(fixtureProcess.id()) && fixture.ready(); },
-                                       kWindowTimeoutMs));
+        ASSERT_TRUE(harness::waitForFixture(fixture, fixtureProcess, kWindowTimeoutMs));
         const std::vector<int> none(15360, 0);
         library.SetScanMap(none.data());
         library.KeyTrace(false);

@@ -317,8 +317,6 @@ TEST_F(HookedFixture, MonitorWindowsShowTheLastKeystroke) {
     for (HWND edit : edits) DestroyWindow(edit);
 }
 
-bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 // One conversion mode of the fixture's open input method, and what the last
 // reading string holds after Q is typed in it.
 struct ReadingRow {
@@ -340,7 +338,7 @@ void typeQInEachMode(CVorbix& library, const std::vector<ReadingRow>& rows) {
         ASSERT_EQ(run.received.size(), 1u) << harness::describe(run.received);
         const harness::KeyRecord& release = run.received[0];
         EXPECT_EQ(release.lParam, up(kQ));
-        if (runningUnderWine()) {
+        if (harness::runningUnderWine()) {
             // Wine's input method accepts a reading-only SCS_SETSTR (the call
             // succeeds) but keeps no reading string: only the swallowed
             // keystroke and the fixture's trace lines show the injection.
@@ -473,24 +471,6 @@ TEST_F(HookedFixture, PravikonWithoutAnInputContextPassesTheKanaKey) {
     EXPECT_EQ(run.mode, vorbix::OtherWindow);
 }
 
-// Holds a file open without sharing, so that no other process can open it.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(const std::string& path) {
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-    ~ExclusiveHold() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 // The hooked program's input thread never waits for the log: with trace on
 // and the log file held by another process, every trace line of the fixture
 // fails its one attempt and goes to the fixture's console, and the keys
@@ -512,7 +492,7 @@ TEST_F(HookedFixture, AnUnopenableLogDoesNotStallTheHookedProgram) {
         ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
         {
             // Released before the unhook, whose lines are this program's own.
-            ExclusiveHold hold(logFile);
+            harness::ExclusiveHold hold(logFile);
             ASSERT_TRUE(hold.held());
             typeKeystrokes({down(kQ), up(kQ), down(kB), up(kB)});
             complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
@@ -640,7 +620,7 @@ TEST(QuietAttach, AHeldLogDoesNotStallTheAttachInTheHookedProgram) {
     bool boxShown = false;
     int count = 0;
     {
-        ExclusiveHold hold(logFile);
+        harness::ExclusiveHold hold(logFile);
         ASSERT_TRUE(hold.held());
         ScopedHook hook(fixture.window(), vorbix::GuestHiragana);
         typeKeystrokes({down(kQ), up(kQ)});
@@ -703,10 +683,10 @@ int main(int argc, char** argv) {
     // nor ask, and the count must still go down.
     {
         CVorbix library;
-        std::unique_ptr<ExclusiveHold> hold;
+        std::unique_ptr<harness::ExclusiveHold> hold;
         if (holdLogAtClose) {
             library.LogOutputLevel(0);
-            hold.reset(new ExclusiveHold(library.GetLogName()));
+            hold.reset(new harness::ExclusiveHold(library.GetLogName()));
             if (!hold->held()) result = 6;
         }
         PostMessageA(fixture.window(), WM_CLOSE, 0, 0);

@@ -17,7 +17,7 @@ struct Fixture {
     bool start(const std::string& options = "") {
         const std::string exe = harness::moduleDirectory() + "\\fixture_window.exe";
         if (!process.start(exe, "60 " + options, "")) return false;
-        return harness::waitUntil([&] { return view.open(process.id()) && view.ready(); }, kStartTimeoutMs);
+        return harness::waitForFixture(view, process, kStartTimeoutMs);
     }
     void stop() {
         PostMessageA(view.window(), WM_CLOSE, 0, 0);

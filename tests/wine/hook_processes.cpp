@@ -62,7 +62,7 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
     harness::ChildProcess fixture;
     ASSERT_TRUE(fixture.start(peer + "\\fixture_window.exe", "90 " + fixtureOptions, peer));
     harness::FixtureView view;
-    ASSERT_TRUE(harness::waitUntil([&] { return view.open(fixture.id()) && view.ready(); }, kStartTimeoutMs));
+    ASSERT_TRUE(harness::waitForFixture(view, fixture, kStartTimeoutMs));
     result.fixtureId = fixture.id();
     result.fixtureThreadId = view.threadId();
     view.close();

@@ -25,21 +25,6 @@ void writeFile(const std::string& path, const std::string& bytes) {
     CloseHandle(file);
 }
 
-void setModifiedDaysAgo(const std::string& path, int days) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= static_cast<unsigned long long>(days) * 24ull * 3600ull * 10000000ull;
-    FILETIME then{t.LowPart, t.HighPart};
-    SetFileTime(file, nullptr, nullptr, &then);
-    CloseHandle(file);
-}
-
 class LogPlatformTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -136,7 +121,7 @@ TEST_F(LogPlatformTest, AFileOfAnEarlierWeekIsReplacedAndOneOfTodayIsAppendedTo)
         const std::string file = weekdayFile(dir_);
         const std::string old = "2000-01-01 00:00:00.000 0001-0001> old\r\n";
         writeFile(file, old);
-        setModifiedDaysAgo(file, row.daysAgo);
+        ASSERT_TRUE(harness::setModifiedDaysAgo(file, row.daysAgo));
         writer.write(1, "%s", "new");
         const std::string bytes = harness::readWholeFile(file);
         EXPECT_EQ(bytes.substr(0, old.size()) == old, row.kept) << bytes;
@@ -225,7 +210,7 @@ TEST_F(LogPlatformTest, AppendEmptiesAFileOfAnotherDateOnItsOwnHandle) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeFile(file, "old\r\n");
-        setModifiedDaysAgo(file, row.daysAgo);
+        ASSERT_TRUE(harness::setModifiedDaysAgo(file, row.daysAgo));
         EXPECT_EQ(platform_.appendToFile(file.c_str(), "new\r\n", 5, row.keep), 0);
         EXPECT_EQ(harness::readWholeFile(file), row.after);
     }

@@ -192,24 +192,6 @@ bool waitUntilGone(HWND box, DWORD milliseconds) {
     return harness::waitUntil([&] { return IsWindow(box) == FALSE; }, milliseconds);
 }
 
-// Holds a file open without sharing, so that no one else can open it.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(const std::string& path) {
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ~ExclusiveHold() { release(); }
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 // ---------------------------------------------------------------------------
 
 // Two children append `lines` lines each, as A and as B, released at once by
@@ -238,7 +220,7 @@ TEST(LogProcesses, TwoProcessesAppendingAtOnceLoseAndTearNoLine) {
     const std::string file = dir.logFile();
     // A file of today, as after the day's first line: the start-of-day
     // deletion is not what this test is about.
-    { ExclusiveHold create(file); }
+    { harness::ExclusiveHold create(file); }
     constexpr int kLines = 3000;
     ASSERT_NO_FATAL_FAILURE(
         appendTogether(dir, kLines, "VorbixLogTestStart." + std::to_string(GetCurrentProcessId()), 90000));
@@ -280,20 +262,7 @@ TEST(LogProcesses, TwoProcessesStartingOnAStaleFileLoseNothing) {
         TempDirectory dir;
         const std::string file = dir.logFile();
         ASSERT_TRUE(harness::writeWholeFile(file, "2000-01-01 00:00:00.000 0001-0001> last week\r\n"));
-        {
-            HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-            FILETIME now;
-            GetSystemTimeAsFileTime(&now);
-            ULARGE_INTEGER when{};
-            when.LowPart = now.dwLowDateTime;
-            when.HighPart = now.dwHighDateTime;
-            when.QuadPart -= 7ull * 24 * 3600 * 10000000ull;  // a week ago: the same weekday
-            FILETIME weekAgo{when.LowPart, when.HighPart};
-            ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &weekAgo));
-            CloseHandle(handle);
-        }
+        ASSERT_TRUE(harness::setModifiedDaysAgo(file, 7));  // a week ago: the same weekday
         ASSERT_NO_FATAL_FAILURE(appendTogether(
             dir, kLines, "VorbixLogStaleStart." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(round),
             60000));
@@ -337,7 +306,7 @@ void expectBoxAfterFiveWaits(Child& child, HWND& box, BoxRun& run) {
 TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
     TempDirectory dir;
     const std::string file = dir.logFile();
-    ExclusiveHold hold(file);
+    harness::ExclusiveHold hold(file);
     ASSERT_TRUE(hold.held());
     const DWORD start = GetTickCount();
     Child child("--messages \"" + dir.path() + "\" first \"second 100%\"", dir.path() + "\\child.out");
@@ -363,7 +332,7 @@ TEST(LogProcesses, AnsweringNoDropsOnlyThatLine) {
 TEST(LogProcesses, CancelSwitchesThatProcessToTheConsoleWhileAnotherKeepsTheFile) {
     TempDirectory dir;
     const std::string file = dir.logFile();
-    ExclusiveHold hold(file);
+    harness::ExclusiveHold hold(file);
     ASSERT_TRUE(hold.held());
     Child child("--messages \"" + dir.path() + "\" first second third", dir.path() + "\\child.out");
     HWND box = nullptr;

@@ -48,8 +48,6 @@ public:
     void logLine(const char* text) override { lines.push_back(text); }
 };
 
-bool runningUnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 class SettingsReader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,7 +125,7 @@ TEST_F(SettingsReader, OverlongCaptionsAndOnInCapitals) {
 // either way.
 TEST_F(SettingsReader, AFileWithAUtf8MarkIsNamedInTheLog) {
     load("\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n");
-    if (runningUnderWine()) {
+    if (harness::runningUnderWine()) {
         EXPECT_STREQ(state_->targets.caption[0], "Virtual PC") << "Wine reads past the mark";
     } else {
         EXPECT_STREQ(state_->targets.caption[0], "") << "the mark hides the first section";

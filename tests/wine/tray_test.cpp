@@ -220,14 +220,6 @@ bool pressKey(WORD virtualKey) {
     return SendInput(2, inputs, sizeof inputs[0]) == 2;
 }
 
-std::wstring wide(const char* utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], length);
-    out.resize(static_cast<std::size_t>(length - 1));
-    return out;
-}
-
 // An item of a menu: "40001 設定(&S)..." as UTF-16, or "-" for a separator.
 std::wstring itemText(HMENU menu, int position) {
     MENUITEMINFOW info{};
@@ -250,7 +242,8 @@ std::vector<std::wstring> itemsOf(HMENU menu) {
 
 const std::vector<std::wstring>& trayMenuItems() {
     static const std::vector<std::wstring> items = {
-        wide("40001 設定(&S)..."), L"-", wide("40002 バージョン情報(&A)"), L"-", wide("40004 終了(&X)")};
+        harness::utf8ToWide("40001 設定(&S)..."), L"-", harness::utf8ToWide("40002 バージョン情報(&A)"), L"-",
+        harness::utf8ToWide("40004 終了(&X)")};
     return items;
 }
 
@@ -450,7 +443,7 @@ TEST_F(Tray, Menu103HoldsTheCommandsAndTheStringTableDescribesThem) {
         SCOPED_TRACE(row.id);
         wchar_t text[64] = {};
         LoadStringW(GetModuleHandleA(nullptr), row.id, text, 63);
-        EXPECT_EQ(std::wstring(text), wide(row.text));
+        EXPECT_EQ(std::wstring(text), harness::utf8ToWide(row.text));
     }
 }
 
