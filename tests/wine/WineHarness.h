@@ -439,6 +439,24 @@ inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {
         timeoutMs);
 }
 
+// Brings the window to the front and returns once it has stayed there for
+// settleMs. Under Wine the display's focus events for a window shown just
+// before arrive late, on a loaded machine seconds late, and take the front
+// back: a key typed then goes to that window.
+inline bool settleInFront(HWND window, DWORD threadId, DWORD settleMs, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < end) {
+        const ULONGLONG now = GetTickCount64();
+        if (!bringToFront(window, threadId, static_cast<DWORD>(end - now))) return false;
+        const ULONGLONG held = GetTickCount64() + settleMs;
+        if (waitUntil([&] { return GetForegroundWindow() != window || GetTickCount64() >= held; },
+                      settleMs + 1000) &&
+            GetForegroundWindow() == window)
+            return true;
+    }
+    return false;
+}
+
 // Which window is in front and which has the focus of a thread, for the
 // message of a key that did not arrive.
 inline std::string describeInput(DWORD threadId) {

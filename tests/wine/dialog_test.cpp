@@ -823,24 +823,65 @@ protected:
     // The first key after GST_HOOK is given longer: Wine maps the library
     // into the fixture only when the hook is first called there.
     bool type(int keyCode, bool release, DWORD timeoutMs = kKeysTimeoutMs) {
-        // The display's focus events for the new dialog can arrive after the
-        // fixture was brought to the front, and take the front back.
-        if (GetForegroundWindow() != fixture.window()) {
-            std::printf("the fixture lost the front (%s); brought back\n",
-                        harness::describeInput(fixture.threadId()).c_str());
-            if (!harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs)) {
-                ADD_FAILURE() << "the fixture cannot be brought to the front; "
-                              << harness::describeInput(fixture.threadId());
-                return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (GetForegroundWindow() != fixture.window()) {
+                std::printf("the fixture lost the front (%s); brought back\n",
+                            harness::describeInput(fixture.threadId()).c_str());
+                if (!frontFixture()) {
+                    ADD_FAILURE() << "the fixture cannot be kept in front; "
+                                  << harness::describeInput(fixture.threadId());
+                    return false;
+                }
             }
+            const std::uint32_t before = fixture.count();
+            if (!harness::sendKey(keyCode, release)) return false;
+            // A key already queued for the fixture still comes in after it
+            // lost the front: only a front lost for some seconds means that
+            // the key went to another window and is typed again.
+            ULONGLONG lostAt = 0;
+            harness::waitUntil(
+                [&] {
+                    if (fixture.count() > before) return true;
+                    if (GetForegroundWindow() == fixture.window()) {
+                        lostAt = 0;
+                    } else if (lostAt == 0) {
+                        lostAt = GetTickCount64();
+                    }
+                    return lostAt != 0 && GetTickCount64() - lostAt > kLostFrontMs;
+                },
+                timeoutMs);
+            if (fixture.count() > before) return true;
+            if (lostAt == 0) break;
+            std::printf("the key went to another window (%s); typed again\n",
+                        harness::describeInput(fixture.threadId()).c_str());
         }
-        const std::uint32_t before = fixture.count();
-        if (!harness::sendKey(keyCode, release)) return false;
-        if (harness::waitUntil([&] { return fixture.count() > before; }, timeoutMs)) return true;
         ADD_FAILURE() << "the key did not reach the fixture; " << harness::describeInput(fixture.threadId());
         return false;
     }
 
+    // The dialog just shown settles in front first, so that its late focus
+    // events are spent before the fixture takes the front.
+    bool frontFixture(HWND dialog = nullptr) {
+        if (dialog) {
+            // Not asserted: the focus events are what is waited for, and a
+            // dialog that never takes the front has none to come.
+            ULONGLONG since = 0;
+            harness::waitUntil(
+                [&] {
+                    if (GetForegroundWindow() != dialog) {
+                        since = 0;
+                        return false;
+                    }
+                    if (since == 0) since = GetTickCount64();
+                    return GetTickCount64() - since >= kSettleMs;
+                },
+                kSettleMs * 6);
+        }
+        return harness::settleInFront(fixture.window(), fixture.threadId(), kSettleMs, kWindowTimeoutMs);
+    }
+
+    static constexpr DWORD kSettleMs = 500;
+    static constexpr DWORD kLostFrontMs = 3000;
     harness::ChildProcess fixtureProcess;
     harness::FixtureView fixture;
 };
@@ -849,7 +890,7 @@ TEST_F(MonitorRun, TheEditsChangeWithEachKeyTypedIntoTheHookedWindow) {
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs));
+    ASSERT_TRUE(frontFixture(dialog));
     GST_HOOK(fixture.window(), vorbix::GuestHiragana);
 
     struct Row {
@@ -879,7 +920,7 @@ TEST_F(MonitorRun, TheEditsChangeWithEachKeyTypedIntoTheHookedWindow) {
     ASSERT_TRUE(run->waitEnd());
     EXPECT_TRUE(monitorsOfLibrary() == (Monitors{0, 0, 0}));
     // Still hooked, the keys go on to the fixture with no window to write to.
-    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs));
+    ASSERT_TRUE(frontFixture());
     EXPECT_TRUE(type(0x1E, false));
     EXPECT_TRUE(type(0x1E, true));
     GST_UNHOOK();
@@ -895,7 +936,7 @@ TEST_F(MonitorRun, ABusyDialogDoesNotHoldUpTheHookedProgram) {
     press(dialog, IDOK);
     ASSERT_TRUE(harness::waitUntil([&] { return profile.writing.load(); }, kWindowTimeoutMs));
 
-    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kWindowTimeoutMs));
+    ASSERT_TRUE(frontFixture(dialog));
     GST_HOOK(fixture.window(), vorbix::GuestHiragana);
     const bool pressed = type(0x1E, false, kWindowTimeoutMs);
     const bool released = type(0x1E, true);
