@@ -439,20 +439,32 @@ inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {
         timeoutMs);
 }
 
+// Whether the window is in front and stays there for heldMs on end, within
+// timeoutMs; it is not brought there.
+inline bool heldInFront(HWND window, DWORD heldMs, DWORD timeoutMs) {
+    ULONGLONG since = 0;
+    return waitUntil(
+        [&] {
+            if (GetForegroundWindow() != window) {
+                since = 0;
+                return false;
+            }
+            if (since == 0) since = GetTickCount64();
+            return GetTickCount64() - since >= heldMs;
+        },
+        timeoutMs);
+}
+
 // Brings the window to the front and returns once it has stayed there for
 // settleMs. Under Wine the display's focus events for a window shown just
 // before arrive late, on a loaded machine seconds late, and take the front
 // back: a key typed then goes to that window.
 inline bool settleInFront(HWND window, DWORD threadId, DWORD settleMs, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        const ULONGLONG now = GetTickCount64();
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
         if (!bringToFront(window, threadId, static_cast<DWORD>(end - now))) return false;
-        const ULONGLONG held = GetTickCount64() + settleMs;
-        if (waitUntil([&] { return GetForegroundWindow() != window || GetTickCount64() >= held; },
-                      settleMs + 1000) &&
-            GetForegroundWindow() == window)
-            return true;
+        // Lost again within the wait: brought back.
+        if (heldInFront(window, settleMs, settleMs + 1000)) return true;
     }
     return false;
 }

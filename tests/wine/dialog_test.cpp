@@ -865,17 +865,7 @@ protected:
         if (dialog) {
             // Not asserted: the focus events are what is waited for, and a
             // dialog that never takes the front has none to come.
-            ULONGLONG since = 0;
-            harness::waitUntil(
-                [&] {
-                    if (GetForegroundWindow() != dialog) {
-                        since = 0;
-                        return false;
-                    }
-                    if (since == 0) since = GetTickCount64();
-                    return GetTickCount64() - since >= kSettleMs;
-                },
-                kSettleMs * 6);
+            harness::heldInFront(dialog, kSettleMs, kSettleMs * 6);
         }
         return harness::settleInFront(fixture.window(), fixture.threadId(), kSettleMs, kWindowTimeoutMs);
     }
