@@ -27,6 +27,7 @@
 #include "Settings.h"
 #include "SharedHookState.h"
 #include "Vorbix.h"
+#include "VorbixVersion.h"
 #include "WineHarness.h"
 
 namespace {
@@ -205,7 +206,7 @@ const ControlRow kSettingsControls[] = {
 
 const ControlRow kAboutControls[] = {
     {"OK", IDOK, kButton, "OK", 207, 6, 41, 15, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-    {"name and version", kNone, kStatic, "Hanetoki v2.00β1b - Pravikon対応版", 30, 6, 165, 9, kLabel, 0},
+    {"name and version", kNone, kStatic, "Hanetoki v" VORBIX_VERSION_TEXT " - Pravikon対応版", 30, 6, 165, 9, kLabel, 0},
     {"support, before", kNone, kStatic, "サポートは", 6, 33, 33, 8, kLabel, 0},
     {"support page", 1001, kButton, "README.md", 40, 32, 149, 12, BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0},
     {"support, after", kNone, kStatic, "をご覧ください", 192, 33, 57, 9, kLabel, 0},
@@ -323,10 +324,10 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DWORD fileType = 0;
-        EXPECT_EQ(fixedVersion(row.file, fileType), "2.0.1.2");
+        EXPECT_EQ(fixedVersion(row.file, fileType), VORBIX_VERSION_DOTTED);
         EXPECT_EQ(fileType, row.fileType);
-        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == harness::utf8ToWide("2.00β1b"));
-        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == harness::utf8ToWide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == harness::utf8ToWide(VORBIX_VERSION_TEXT));
+        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == harness::utf8ToWide(VORBIX_VERSION_TEXT));
         EXPECT_TRUE(versionValue(row.file, L"ProductName") == L"Hanetoki");
         EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == harness::utf8ToWide(row.originalName));
     }
