@@ -211,7 +211,7 @@ const ControlRow kAboutControls[] = {
     {"support page", 1001, kButton, "README.md", 40, 32, 149, 12, BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0},
     {"support, after", kNone, kStatic, "をご覧ください", 192, 33, 57, 9, kLabel, 0},
     {"icon", kNone, kStatic, "#145", 6, 6, 20, 20, SS_ICON, 0},
-    {"second line", kNone, kStatic, "VirtualPC用 日本語キーボード補正ツール", 30, 18, 162, 9, kLabel, 0},
+    {"second line, the build", IDC_ABOUT_BUILD, kStatic, "", 30, 18, 162, 9, kLabel, 0},
 };
 
 std::string describeStyle(DWORD style) {
@@ -961,6 +961,11 @@ TEST(AboutDialogRun, ShowsNameAndSupportPageAndIsNotTopmost) {
     EXPECT_EQ(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
     EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), vorbix::kSupportPage);
+#ifdef _WIN64
+    EXPECT_EQ(controlText(dialog, IDC_ABOUT_BUILD), harness::utf8ToAnsi("64ビット版 (Vorbix64.exe, Vorbix64.dll)"));
+#else
+    EXPECT_EQ(controlText(dialog, IDC_ABOUT_BUILD), harness::utf8ToAnsi("32ビット版 (Vorbix.exe, Vorbix.dll)"));
+#endif
     HWND icon = nullptr;
     EnumChildWindows(dialog, &findIcon, reinterpret_cast<LPARAM>(&icon));
     ASSERT_NE(icon, nullptr);
