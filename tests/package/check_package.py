@@ -5,7 +5,8 @@ ASCII names; binaries of the right format with no debug sections, no symbol
 table and no path of the sources or of a build inside, exporting what the
 unstripped ones export, whose version resources carry the project's
 version; the guide in code page 932 with CR LF, the same text as its UTF-8
-source; the sample settings as they are; the README's user part.
+source; the sample settings as they are; the README's user part without
+its pictures.
 
   check_package.py SOURCE_DIR BUILD32 BUILD64 OUT_DIR VERSION VERSION_TEXT
 """
@@ -166,6 +167,8 @@ def main():
         with open(os.path.join(source_dir, "README.md"), encoding="utf-8") as f:
             readme = f.read()
         user_part = readme.split("\n" + MARKER + "\n", 1)[0] + "\n"
+        # The pictures of docs/ stay out, as the zip holds none.
+        user_part = re.sub(r"^!\[.*\]\(docs/[^)]*\)\n", "", user_part, flags=re.M)
         check_text("README.md", contents["README.md"], user_part.encode("utf-8"))
         if "scripts/" in contents["README.md"].decode("utf-8"):
             fail("the zip's README names the developers' scripts")
