@@ -18,6 +18,7 @@ import tempfile
 import zipfile
 
 MARKER = "<!-- For developers -->"
+USERS_MARKER = "<!-- For users -->"
 
 failures = []
 
@@ -166,7 +167,9 @@ def main():
     if "README.md" in contents:
         with open(os.path.join(source_dir, "README.md"), encoding="utf-8") as f:
             readme = f.read()
-        user_part = readme.split("\n" + MARKER + "\n", 1)[0] + "\n"
+        title = readme.split("\n", 1)[0] + "\n\n"
+        user_part = readme.split("\n" + USERS_MARKER + "\n", 1)[1]
+        user_part = title + user_part.split("\n" + MARKER + "\n", 1)[0] + "\n"
         # The pictures of docs/ stay out, as the zip holds none.
         user_part = re.sub(r"^!\[.*\]\(docs/[^)]*\)\n", "", user_part, flags=re.M)
         check_text("README.md", contents["README.md"], user_part.encode("utf-8"))
