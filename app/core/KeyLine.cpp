@@ -225,6 +225,17 @@ int readKeyOf(const char* name, std::size_t length) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
+// Whether a listed value [begin, end) reads as a value that is not empty:
+// without the blanks around it and one pair of enclosing quotes, which the
+// value reader drops.
+bool hasValue(const char* begin, const char* end) {
+    while (begin < end && isSpace(*begin)) ++begin;
+    while (end > begin && isSpace(end[-1])) --end;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    const bool quoted = length >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin;
+    return length > (quoted ? 2u : 0u);
+}
+
 class LoggedWarnings : public KeyWarnings {
 public:
     explicit LoggedWarnings(HookLibrary& library) : library_(library) {}
@@ -300,9 +311,11 @@ std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out) {
     return w.count();
 }
 
-std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, KeyWarnings& out) {
+std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, const ScanMap& table,
+                               KeyWarnings& out) {
     WarningWriter w(out);
-    std::uint16_t lines[256] = {};
+    std::uint16_t lines[256] = {};        // lines of the key so far
+    std::uint16_t definitions[256] = {};  // of them with "="
     std::size_t at = 0;
     while (at < length && section[at] != 0) {
         const char* entry = section + at;
@@ -332,12 +345,21 @@ std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut
                 name[shown] = 0;
             }
             w.nameWarning(name, "a key name that is never read (the keys are 0x000 to 0x0ff)");
-        } else if (equals == nullptr) {
-            w.keyWarning(scanCode, "a line without \"=\", never read");
-        } else if (++lines[scanCode] > 1) {
-            char text[kWarningTextBytes];
-            std::snprintf(text, sizeof text, "line %u of this key, never read (only its first line counts)",
-                          static_cast<unsigned>(lines[scanCode]));
+            continue;
+        }
+        const unsigned line = ++lines[scanCode];
+        if (equals == nullptr) {
+            w.keyWarning(scanCode, "a line without \"=\", never read as a definition");
+            continue;
+        }
+        char text[kWarningTextBytes];
+        if (++definitions[scanCode] > 1) {
+            std::snprintf(text, sizeof text, "line %u of this key, never read (only its first line with \"=\" counts)",
+                          line);
+            w.keyWarning(scanCode, text);
+        } else if (line > 1 && table.entries[scanCode].defined == 0 && hasValue(equals + 1, entry + size)) {
+            std::snprintf(text, sizeof text,
+                          "line %u of this key, never read (the reader took the line without \"=\" before it)", line);
             w.keyWarning(scanCode, text);
         }
     }
@@ -378,7 +400,7 @@ std::size_t BuildScanMap(ScanMap& table, std::uint8_t keyDefineList, ProfileSour
     // Whatever the reader did, the texts end inside the buffer.
     if (length > sizeof section - 2) length = sizeof section - 2;
     section[length] = section[length + 1] = 0;
-    warnings += keySectionWarnings(section, length, length == sizeof section - 2, logged);
+    warnings += keySectionWarnings(section, length, length == sizeof section - 2, table, logged);
     return warnings;
 }
 

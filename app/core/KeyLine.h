@@ -71,11 +71,15 @@ public:
 std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out);
 
 // The warnings of the names in section "ScanCode", as readSection returned it
-// (length bytes; cut: it did not fit, so its last text is left unchecked):
-// a name that is none of the 256 keys, a line of a key without "=", and each
-// line of a key after its first, which the reader never returns. Comment
-// lines and empty lines have none. Returns how many were added.
-std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, KeyWarnings& out);
+// (length bytes; cut: it did not fit, so its last text is left unchecked),
+// with table as built from the same file: a name that is none of the 256
+// keys, a line of a key without "=", each line with "=" of a key after its
+// first, which the reader never returns, and a key's first line with "=" and
+// a value that left the entry undefined (Wine's reader takes a line without
+// "=" before it for the key). Comment lines and empty lines have none.
+// Returns how many were added.
+std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, const ScanMap& table,
+                               KeyWarnings& out);
 
 // The section buffer of a load: room for 256 full lines and some more.
 constexpr std::size_t kKeySectionBytes = 65536;

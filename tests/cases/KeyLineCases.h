@@ -229,10 +229,10 @@ constexpr KeySectionCase kKeySectionCases[] = {
     {"a key past 0x0ff", "0x1ff=80,01e000000:\r\n",
      {"KEY DEFINE WARNING 0x1ff: a key name that is never read (the keys are 0x000 to 0x0ff)"}},
     {"a second and a third line of a key", "0x050=80,01e000000:\r\n0x050=80,030000000:\r\n0X050=80,\r\n",
-     {"KEY DEFINE WARNING 0x050: line 2 of this key, never read (only its first line counts)",
-      "KEY DEFINE WARNING 0x050: line 3 of this key, never read (only its first line counts)"}},
+     {"KEY DEFINE WARNING 0x050: line 2 of this key, never read (only its first line with \"=\" counts)",
+      "KEY DEFINE WARNING 0x050: line 3 of this key, never read (only its first line with \"=\" counts)"}},
     {"a line of a key without =", "0x051\r\n",
-     {"KEY DEFINE WARNING 0x051: a line without \"=\", never read"}},
+     {"KEY DEFINE WARNING 0x051: a line without \"=\", never read as a definition"}},
     {"a Japanese name", "\x83\x4c\x81\x5b=80\r\n",  // キー
      {"KEY DEFINE WARNING \x83\x4c\x81\x5b: a key name that is never read (the keys are 0x000 to 0x0ff)"}},
     {"a key in capitals, blanks around =, comments and empty lines are read as meant",

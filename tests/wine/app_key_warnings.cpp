@@ -126,9 +126,28 @@ TEST_F(KeyWarningsReader, HowTheSystemListsASection) {
     EXPECT_EQ(section[length], 0);
     std::size_t count = 0;
     const std::vector<std::string> expected = {
-        "KEY DEFINE WARNING 0x051: a line without \"=\", never read",
+        "KEY DEFINE WARNING 0x051: a line without \"=\", never read as a definition",
         "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)"};
     EXPECT_EQ(warningsOf(harness::readWholeFile(directory_ + "\\Vorbix.ini"), count), expected);
+}
+
+// A key's line after a line of the key without "=": Wine's value reader
+// takes the line without "=" (the key reads as empty); Windows' may skip it,
+// as its key listing does. The warning follows what the reader did.
+TEST_F(KeyWarningsReader, ALineHiddenByALineWithoutEqualsSign) {
+    std::size_t count = 0;
+    const std::vector<std::string> warned = warningsOf("[ScanCode]\r\n0x052\r\n0x052=80,01e000000:\r\n", count);
+    std::vector<std::string> expected = {"KEY DEFINE WARNING 0x052: a line without \"=\", never read as a definition"};
+    if (table_.entries[0x52].defined == 0) {
+        expected.push_back(
+            "KEY DEFINE WARNING 0x052: line 2 of this key, never read (the reader took the line without \"=\" "
+            "before it)");
+    }
+    if (harness::runningUnderWine()) {
+        EXPECT_EQ(table_.entries[0x52].defined, 0) << "Wine takes the line without =";
+    }
+    EXPECT_EQ(warned, expected);
+    EXPECT_EQ(count, expected.size());
 }
 
 // The real program: a key code with a capital letter, a name it never reads
@@ -157,7 +176,7 @@ TEST_F(AppKeyWarnings, TheProgramLogsTheWarningsOfItsSettingsFile) {
         "KEY DEFINE WARNING 0x010: the key code \"01E\" at positions 3-5 (Normal) has a capital letter 'E' at "
         "position 5: read as no key",
         "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)",
-        "KEY DEFINE WARNING 0x010: line 2 of this key, never read (only its first line counts)",
+        "KEY DEFINE WARNING 0x010: line 2 of this key, never read (only its first line with \"=\" counts)",
     };
     ASSERT_GE(run.waitFor(expected.back(), static_cast<std::size_t>(pravikon)), 0);
     std::vector<std::string> warned;

@@ -158,6 +158,8 @@ TEST(BuildScanMap, ReadsTheKeysOfEveryScanCodeInOrder) {
     EXPECT_EQ(library.calls, warned);
 }
 
+const ScanMap kNoTable{};
+
 class CollectedWarnings : public KeyWarnings {
 public:
     std::vector<std::string> lines;
@@ -226,9 +228,37 @@ TEST(KeyWarnings, EachSectionGivesItsWarningsAsEitherReaderListsIt) {
     // An empty name, which only a reader that lists lines as written hands over.
     CollectedWarnings got;
     const char section[] = "=80\0 0x030 =80,\0";
-    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, got), 1u);
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, kNoTable, got), 1u);
     EXPECT_EQ(got.lines, std::vector<std::string>{
                              "KEY DEFINE WARNING \"\": a key name that is never read (the keys are 0x000 to 0x0ff)"});
+}
+
+// A key's line after a line of the key without "=": the fake reader skips
+// the line without "=" and takes it (Windows' key listing leaves such lines
+// out); Wine's takes the line without "=" and the entry stays undefined,
+// which the warning then says.
+TEST(KeyWarnings, ALineHiddenByALineWithoutEqualsSign) {
+    const char section[] = "0x052\0" "0x052=80,01e000000:\0" "0x053\0" "0x053=\"\"\0";
+    static ScanMap table;
+    std::memset(&table, 0, sizeof table);
+    CollectedWarnings wine;
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, table, wine), 3u);
+    EXPECT_EQ(wine.lines, (std::vector<std::string>{
+                              "KEY DEFINE WARNING 0x052: a line without \"=\", never read as a definition",
+                              "KEY DEFINE WARNING 0x052: line 2 of this key, never read (the reader took the line"
+                              " without \"=\" before it)",
+                              "KEY DEFINE WARNING 0x053: a line without \"=\", never read as a definition"}))
+        << "an empty value in quotes is no definition either way";
+    table.entries[0x52].defined = 1;
+    CollectedWarnings windows;
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, table, windows), 2u);
+    EXPECT_EQ(windows.lines[1], "KEY DEFINE WARNING 0x053: a line without \"=\", never read as a definition");
+
+    FakeProfile profile;
+    profile.files[kTestIniPath] = "[ScanCode]\r\n0x052\r\n0x052=80,01e000000:\r\n";
+    FakeHookLibrary library;
+    EXPECT_EQ(BuildScanMap(table, 0, profile, kTestDirectory, library), 1u);
+    EXPECT_EQ(table.entries[0x52].defined, 1);
 }
 
 // A section that did not fit: its last text is cut, so its name is not
@@ -236,10 +266,10 @@ TEST(KeyWarnings, EachSectionGivesItsWarningsAsEitherReaderListsIt) {
 TEST(KeyWarnings, ACutSectionAndALongName) {
     CollectedWarnings got;
     const char section[] = "0x21=1\0" "0x0f\0";
-    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, true, got), 1u);
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, true, kNoTable, got), 1u);
     std::string name = std::string(39, 'k') + "\x83\x4c";  // 39 bytes and キ
     const std::string text = name + "=80";
-    EXPECT_EQ(keySectionWarnings(text.c_str(), text.size() + 1, false, got), 1u);
+    EXPECT_EQ(keySectionWarnings(text.c_str(), text.size() + 1, false, kNoTable, got), 1u);
     EXPECT_EQ(got.lines, (std::vector<std::string>{
                              "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)",
                              "KEY DEFINE WARNING " + std::string(39, 'k') +
