@@ -277,7 +277,7 @@ std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out) {
         if (p >= length) break;
         const char* name = kGroupNames[g];
         if (line[p + kMarkerAt] != kBlank) {
-            for (std::size_t at : kKeyCodeAt) checkKeyCode(line, length, p + at, name, static_cast<int>(scanCode), w);
+            for (std::size_t at : kKeyCodeAt) checkKeyCode(line, length, p + at, name, scanCode, w);
             continue;
         }
         bool hasText = false;

@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : warned) fuzz::require(line.size() < kKeyWarningBytes);
 
     // Lines as they stand add comment lines, which give nothing, and empty
-    // names, which Wine's reader leaves out.
+    // names, which Wine's reader leaves out. A NUL byte in a line would split
+    // the line listed as it stands into two texts: text files have none.
+    if (std::memchr(data, 0, size) != nullptr) return 0;
     FakeHookLibrary written;
     std::vector<std::string> asWritten;
     for (const std::string& line : build(true, written))
