@@ -1,0 +1,17 @@
+// The settings file through the system's initialization-file reader and
+// writer (GetPrivateProfileStringA, WritePrivateProfileStringA), and its
+// first bytes through a plain read.
+#pragma once
+
+#include "AppPlatform.h"
+
+namespace vorbix {
+
+class Win32ProfileSource : public ProfileSource {
+public:
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override;
+    bool write(const char* path, const char* section, const char* key, const char* text) override;
+    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override;
+};
+
+}  // namespace vorbix
