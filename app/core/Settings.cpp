@@ -160,7 +160,12 @@ void readSettingsSection(ProfileSource& profile, const char* programDirectory, S
         char* caption = value.caption[n - 1];
         std::memset(caption, 0, kCaptionBytes);
         TargetKey(kCaptionKeyStem, n, key);
-        ReadSetting(profile, programDirectory, kSettingsSection, key, caption, kCaptionBytes);
+        // Room for a 255-byte caption in the quotes valueAsWritten puts
+        // around it: given less, the reader cuts the value before its closing
+        // quote and then keeps both quotes.
+        char text[kCaptionBytes + 2];
+        ReadSetting(profile, programDirectory, kSettingsSection, key, text, sizeof text);
+        std::memcpy(caption, text, strnlen(text, kCaptionBytes - 1));
         if (looksLikeUtf8(caption)) utf8Seen = true;
 
         char compare[kCompareValueBytes];

@@ -152,6 +152,9 @@ TEST_F(SettingsReader, AQuotedCaptionReadsBackExactly) {
         {"enclosing single quotes", "'XP'", true},
         {"both", " \"XP\" ", true},
         {"a Japanese caption ending in a blank", "\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93 ", true},  // 仮想マシン
+        // The quotes make the value in the file 257 bytes long.
+        {"255 bytes ending in a blank", std::string(254, 'v') + " ", true},
+        {"255 bytes in quotes", "\"" + std::string(253, 'v') + "\"", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
