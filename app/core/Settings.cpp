@@ -29,8 +29,8 @@ bool readFlag(ProfileSource& profile, const char* directory, const char* key, bo
     return isOnValue(value);
 }
 
-// What the reader takes off a value: blanks at either end (Wine's reader
-// takes every control character there too; Windows' blanks and tabs).
+// What the readers take off either end of a value: blanks and tabs, and in
+// Wine's reader the other white-space characters too.
 bool strippedAtEnds(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool quote(char c) { return c == '"' || c == '\''; }
@@ -147,7 +147,7 @@ void valueAsWritten(const char* text, char* out, std::size_t size) {
     if (size == 0) return;
     const std::size_t length = std::strlen(text);
     // A trail byte of code page 932 is 0x40 or above: a last byte that is a
-    // blank or a quote is one.
+    // blank or a quote is that character, never the half of another.
     const bool enclose = length > 0 && (strippedAtEnds(static_cast<unsigned char>(text[0])) ||
                                         strippedAtEnds(static_cast<unsigned char>(text[length - 1])) ||
                                         (length >= 2 && quote(text[0]) && text[length - 1] == text[0]));
