@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +298,33 @@ TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(looksLikeUtf8(c.text), c.utf8);
     }
+}
+
+// The read of section Settings alone: its nine keys into the value, the key
+// table left as it was, nothing logged (it has no library to log to).
+TEST(ReadSettingsSection, ReadsTheNineKeysIntoTheValueAndNothingElse) {
+    FakeProfile profile;
+    profile.files["C:\\Hanetoki\\Vorbix.ini"] =
+        "[Settings]\r\nVirtualPC_WindowCaption2=XP Mode\r\nForwardCompareMode2=on\r\nKeybordTrace=on\r\n"
+        "[ScanCode]\r\n0x070=80,070000000:\r\n";
+    auto value = std::make_unique<Settings>();
+    value->keyTable.entries[0x3a].defined = 1;
+    bool utf8Seen = false;
+    readSettingsSection(profile, "C:\\Hanetoki", *value, utf8Seen);
+    ASSERT_EQ(profile.calls.size(), 9u);
+    for (const std::string& call : profile.calls) {
+        EXPECT_EQ(call.rfind("read C:\\Hanetoki\\Vorbix.ini [Settings] ", 0), 0u) << call;
+    }
+    EXPECT_STREQ(value->caption[0], "");
+    EXPECT_STREQ(value->caption[1], "XP Mode");
+    EXPECT_FALSE(value->prefixMatch[0]);
+    EXPECT_TRUE(value->prefixMatch[1]);
+    EXPECT_FALSE(value->KeyDefineList);
+    EXPECT_TRUE(value->KeybordTrace);
+    EXPECT_FALSE(value->PravikonSupport);
+    EXPECT_EQ(value->keyTable.entries[0x3a].defined, 1);
+    EXPECT_EQ(value->keyTable.entries[0x70].defined, 0);
+    EXPECT_FALSE(utf8Seen);
 }
 
 // The settings dialog copies the value while a load may run on the watch
