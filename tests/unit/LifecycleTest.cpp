@@ -559,7 +559,8 @@ TEST_F(LifecycleTest, HookAndUnhookKeepASeamFailureInside) {
     fake.throwOnPost = 1;  // the hiragana switch fails on its first key
     fake.throwOnUnhook = true;
 
-    library.hook(0x0077, GuestKatakana);
+    // The hook got in before the switch failed: it is reported as installed.
+    EXPECT_TRUE(library.hook(0x0077, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, fake.nextHook);
     EXPECT_EQ(shared->GuestMode, GuestHiragana);
     EXPECT_EQ(shared->L_Shift, 0);
