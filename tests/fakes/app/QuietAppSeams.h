@@ -72,9 +72,10 @@ public:
     unsigned long lines = 0;
     unsigned long tables = 0;
 
-    void hook(WindowHandle, std::int32_t mode) override {
+    HookResult hook(WindowHandle, std::int32_t mode) override {
         ++hooks;
         guestMode = mode;
+        return HookResult{true, 0};
     }
     std::int32_t unhook() override {
         ++unhooks;
