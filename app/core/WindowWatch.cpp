@@ -99,7 +99,8 @@ void WindowWatch::examine(WindowHandle window) {
     std::snprintf(line_, sizeof line_, "%s, %s", found == 0 ? watchlog::kOtherActive : watchlog::kTargetActive,
                   text_);
     library_.logLine(line_);
-    const HookResult hook = library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
+    const HookResult hook =
+        library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
     if (!hook.installed) {
         hookFailed(window, hook.error);
         return;

@@ -101,9 +101,9 @@ const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFl
 
 bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept {
     // Normal use: trace and monitors off, and no input method to ask. A
-    // keystroke that is then passed on needs only the modifier and mode
-    // tracking and takes no call at all; every other keystroke goes through
-    // all the steps below.
+    // keystroke that is then passed on needs only the thread test and the
+    // modifier and mode tracking; every other keystroke goes through all the
+    // steps below.
     // Locals, so that the flag stores below need not reload the references.
     SharedHookState& s = shared_;
     HookProcessState& p = process_;
