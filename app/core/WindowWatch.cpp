@@ -14,16 +14,14 @@ namespace {
 // (more only where a 64-bit handle needs them).
 unsigned long long handleValue(WindowHandle window) { return static_cast<unsigned long long>(window); }
 
+// Windows refuses a hook into a process that runs with higher rights.
+constexpr std::uint32_t kErrorAccessDenied = 5;
+
 }  // namespace
 
 WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
                          ProfileSource& profile, const char* otherBuild)
     : state_(state), windows_(windows), library_(library), tray_(tray), profile_(profile), otherBuild_(otherBuild) {}
-
-namespace {
-// Windows refuses a hook into a process that runs with higher rights.
-constexpr std::uint32_t kErrorAccessDenied = 5;
-}  // namespace
 
 bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
