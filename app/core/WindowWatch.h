@@ -43,12 +43,15 @@ public:
     void stop();
 
     bool hooked() const { return state_.targets.hookedWindow != 0; }
-    int currentTarget() const { return currentTarget_; }
 
 private:
     // GST_UNHOOK, its mode kept for a target, the idle icon.
     void release();
     void examine(WindowHandle window);
+    // The one place where a hook that GST_HOOK did not install is decided:
+    // the window counts as not hooked, its line is logged, the idle icon
+    // shows, and the window is not tried again while it stays in front.
+    void hookFailed(WindowHandle window, std::uint32_t error);
     bool otherBitness(WindowHandle window);
     void log(const char* text);
 
@@ -66,6 +69,9 @@ private:
     // left in front is named once and not in every pass.
     WindowHandle reportedOthers_[kRememberedOthers] = {};
     int nextReported_ = 0;
+    // The window whose hook failed, while it stays in front; 0 once another
+    // window (or none) was in front, so that it is tried again when it returns.
+    WindowHandle refusedWindow_ = 0;
 };
 
 // Log texts of the watch thread.
@@ -80,6 +86,10 @@ constexpr char kThreadStop[] = "WINDOW WATCH THREAD STOP";
 // "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8x), %s" and "OTHER  WINDOW -> FOUND
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
 // "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
+// A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
+// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied.
+constexpr char kAccessDenied[] =
+    " (access denied): the emulator probably runs as administrator; start Hanetoki the same way";
 }  // namespace watchlog
 
 }  // namespace vorbix

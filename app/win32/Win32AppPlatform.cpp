@@ -25,7 +25,12 @@ int Win32WindowSource::windowText(WindowHandle window, char* out, int size) {
 
 Bitness Win32WindowSource::windowBitness(WindowHandle window) { return bitnessOfWindow(toHwnd(window)); }
 
-void Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) { GST_HOOK(toHwnd(window), mode); }
+HookResult Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) {
+    const bool installed = GST_HOOK(toHwnd(window), mode) != 0;
+    // GST_HOOK leaves its reason as the last error, after its own log lines.
+    const DWORD error = GetLastError();
+    return HookResult{installed, installed ? 0u : static_cast<std::uint32_t>(error)};
+}
 
 std::int32_t Win32HookLibrary::unhook() { return GST_UNHOOK(); }
 

@@ -28,7 +28,7 @@ public:
 class Win32HookLibrary : public HookLibrary {
 public:
     explicit Win32HookLibrary(CVorbix& library) : library_(library) {}
-    void hook(WindowHandle window, std::int32_t mode) override;
+    HookResult hook(WindowHandle window, std::int32_t mode) override;
     std::int32_t unhook() override;
     void keyTrace(bool on) override;
     void pravikon(bool on) override;

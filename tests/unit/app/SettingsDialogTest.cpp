@@ -292,7 +292,7 @@ TEST_F(SettingsDialogTest, OkWritesOnlyTheKeysWhoseControlTheUserChanged) {
 // user writes "on".
 class IgnoringLibrary : public HookLibrary {
 public:
-    void hook(WindowHandle, std::int32_t) override {}
+    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
     std::int32_t unhook() override { return 0; }
     void keyTrace(bool) override {}
     void pravikon(bool) override {}
