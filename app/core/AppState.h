@@ -63,7 +63,8 @@ public:
 
     // Set by the exit command, polled by the message loop and the watch thread.
     std::atomic<std::uint8_t> quitRequested{0};
-    // Set by the settings dialog's OK, cleared by the watch thread after the reload.
+    // Set by the settings dialog, taken and cleared by the watch thread in one
+    // exchange before the reload, so a request made during a load is not lost.
     std::atomic<std::uint8_t> reloadRequested{0};
 
     // A copy of the last load's value, whole: a dialog opened while a load
