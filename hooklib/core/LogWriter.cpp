@@ -53,30 +53,35 @@ static_assert(sizeof kBoxTail - 1 == 176, "box tail is 176 bytes of code page 93
 // lines of the question.
 // ログを出力するフォルダーが使えません。\r\n\r\n
 constexpr char kFolderHead[] =
-    "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81"
+    "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6"
+    "\x82\xdc\x82\xb9\x82\xf1\x81"
     "B\r\n\r\n";
-static_assert(sizeof kFolderHead - 1 == 42, "kFolderHead is 42 bytes of code page 932");
+static_assert(sizeof kFolderHead - 1 == 42, "42 bytes of code page 932");
 // フォルダー :
 constexpr char kFolderLabel[] =
     "\x83t\x83H\x83\x8b\x83_\x81[ : ";
-static_assert(sizeof kFolderLabel - 1 == 13, "kFolderLabel is 13 bytes of code page 932");
+static_assert(sizeof kFolderLabel - 1 == 13, "13 bytes of code page 932");
 // ファイル :
 constexpr char kFileLabel[] =
     "\x83t\x83@\x83"
     "C\x83\x8b : ";
-static_assert(sizeof kFileLabel - 1 == 11, "kFileLabel is 11 bytes of code page 932");
+static_assert(sizeof kFileLabel - 1 == 11, "11 bytes of code page 932");
 // \r\n理由 :
 constexpr char kReasonLabel[] =
     "\r\n\x97\x9d\x97R : ";
-static_assert(sizeof kReasonLabel - 1 == 9, "kReasonLabel is 9 bytes of code page 932");
-// \r\n\r\n以後のログは標準出力に出力します。ログを残すには、Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。\r\n
+static_assert(sizeof kReasonLabel - 1 == 9, "9 bytes of code page 932");
+// \r\n\r\n以後のログは標準出力に出力します。ログを残すには、
+// Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。\r\n
 constexpr char kFolderTail[] =
-    "\r\n\r\n\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd\x82\xb5\x82\xdc\x82\xb7\x81"
+    "\r\n\r\n\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd"
+    "\x82\xb5\x82\xdc\x82\xb7\x81"
     "B\x83\x8d\x83O\x82\xf0\x8e"
     "c\x82\xb7\x82\xc9\x82\xcd\x81"
-    "AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x81iProgram Files \x88\xc8\x8aO\x81j\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+    "AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b"
+    "\x83_\x81[\x81iProgram Files \x88\xc8\x8aO\x81j\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+    "\x82\xa2\x81"
     "B\r\n";
-static_assert(sizeof kFolderTail - 1 == 133, "kFolderTail is 133 bytes of code page 932");
+static_assert(sizeof kFolderTail - 1 == 133, "133 bytes of code page 932");
 
 // Appends text to out (capacity bytes, NUL kept); false when it does not fit.
 bool append(char* out, std::size_t capacity, std::size_t& used, const char* text) {
