@@ -154,10 +154,11 @@ OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directo
     case syserr::kDirectoryName:
         return OpenFault::Folder;
     case syserr::kAccessDenied:
-        // Denied a file that is not there: the folder refuses new files (a
-        // protected or read-only install folder). Denied one that is there:
-        // that file (read-only, or being deleted).
-        return file == PathKind::Absent ? OpenFault::Folder : OpenFault::File;
+        // Denied a new file, or a file without the read-only attribute: the
+        // folder's permissions, which its files inherit (a protected install
+        // folder, also one where an elevated copy made the log). Denied a
+        // read-only file, or a directory of the file's name: that file.
+        return file == PathKind::Absent || file == PathKind::File ? OpenFault::Folder : OpenFault::File;
     default:
         return OpenFault::File;
     }

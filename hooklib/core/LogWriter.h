@@ -52,9 +52,9 @@ private:
 
 // Why a log file could not be opened. Folder: the folder itself (it cannot
 // be made, a file is in its way, it refuses new files, its drive or medium
-// cannot be written); no retry mends that, so the writer says so once and
-// goes to the console. File: only the file (another program holds it, it is
-// read-only, ...); the writer retries and asks.
+// cannot be written, its permissions deny the log); no retry mends that, so
+// the writer says so once and goes to the console. File: only the file
+// (another program holds it, it is read-only, ...); the writer retries and asks.
 enum class OpenFault : std::uint8_t { Folder, File };
 // error: the system's code of the failed open; directory and file: what is
 // at the file's directory and at the file's own name now.

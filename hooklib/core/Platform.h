@@ -98,7 +98,8 @@ public:
     // The system's error code of the last createDirectory that failed, or of
     // the last appendToFile whose open failed; read right after that call.
     virtual std::uint32_t lastFileError() = 0;
-    enum class PathKind { Absent, File, Directory };
+    // ReadOnlyFile: a file with the read-only attribute.
+    enum class PathKind { Absent, File, ReadOnlyFile, Directory };
     virtual PathKind pathKind(const char* path) = 0;
     // The system's text for an error code as one line, without its line end
     // (empty when the system has none); at most size - 1 bytes and a NUL.

@@ -197,7 +197,8 @@ vorbix::LogPlatform::BoxAnswer Win32LogPlatform::askYesNoCancel(const char* text
 vorbix::LogPlatform::PathKind Win32LogPlatform::pathKind(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Absent;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? PathKind::ReadOnlyFile : PathKind::File;
 }
 
 void Win32LogPlatform::systemErrorText(std::uint32_t code, char* out, std::size_t size) {

@@ -37,6 +37,7 @@ public:
     // Directories that refuse new files: appending to a file not yet there
     // fails with EACCES and kAccessDenied.
     std::set<std::string> refusingDirectories;
+    std::set<std::string> readOnlyFiles;  // of `files`: pathKind says ReadOnlyFile
     std::uint32_t fileError = 0;          // what lastFileError reports
     // When set, an append fails with ENOENT unless the file's directory (the
     // text before its last "\\") is in `directories`.
@@ -127,7 +128,8 @@ public:
     std::uint32_t lastFileError() override { return fileError; }
     PathKind pathKind(const char* path) override {
         if (directories.count(path)) return PathKind::Directory;
-        return files.count(path) ? PathKind::File : PathKind::Absent;
+        if (!files.count(path)) return PathKind::Absent;
+        return readOnlyFiles.count(path) ? PathKind::ReadOnlyFile : PathKind::File;
     }
     // "text of N", so a test sees which code was explained.
     void systemErrorText(std::uint32_t code, char* out, std::size_t size) override {

@@ -72,7 +72,9 @@ TEST(LogOpenFault, TheSystemsCodeTellsTheFolderFromTheFile) {
         {"path not found in a directory that is there", syserr::kPathNotFound, Kind::Directory, Kind::Absent,
          OpenFault::Folder},
         {"a folder that refuses new files", syserr::kAccessDenied, Kind::Directory, Kind::Absent, OpenFault::Folder},
-        {"a file that is there is denied: the file", syserr::kAccessDenied, Kind::Directory, Kind::File,
+        {"a file that is there is denied: its folder's permissions", syserr::kAccessDenied, Kind::Directory,
+         Kind::File, OpenFault::Folder},
+        {"a read-only file is denied: the file", syserr::kAccessDenied, Kind::Directory, Kind::ReadOnlyFile,
          OpenFault::File},
         {"a directory of the file's name is denied: the file", syserr::kAccessDenied, Kind::Directory,
          Kind::Directory, OpenFault::File},
@@ -135,6 +137,13 @@ TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceAndTheLinesGoToTheConsol
         {"the directory is there and refuses new files",
          [](FakeLogPlatform& f) { f.refusingDirectories.insert(kDirectory); }, kDirectory, syserr::kAccessDenied,
          13},
+        {"the folder's permissions deny a file that is there",
+         [](FakeLogPlatform& f) {
+             f.files[kFile] = {};
+             f.unopenable.insert(kFile);
+             f.unopenableError = syserr::kAccessDenied;
+         },
+         kDirectory, syserr::kAccessDenied, 13},
         {"a read-only medium",
          [](FakeLogPlatform& f) {
              f.unopenable.insert(kFile);
@@ -163,7 +172,7 @@ TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceAndTheLinesGoToTheConsol
         char name[64] = "unchanged";
         writer.logName(name, sizeof name);
         EXPECT_STREQ(name, "");
-        EXPECT_EQ(fake.files.count(kFile), 0u);
+        EXPECT_TRUE(fake.files.count(kFile) == 0 || fake.files[kFile].bytes.empty());
     }
 }
 
@@ -171,17 +180,18 @@ TEST(LogOpenFault, AFileThatIsOnlyHeldKeepsTheQuestionWithTheFileAndTheReason) {
     struct Row {
         const char* name;
         std::uint32_t error;
-        bool fileThere;
+        bool readOnly;
     };
     const Row rows[] = {
-        {"another program has the file open", syserr::kSharingViolation, true},
-        {"another program locks the file", syserr::kLockViolation, true},
+        {"another program has the file open", syserr::kSharingViolation, false},
+        {"another program locks the file", syserr::kLockViolation, false},
         {"a read-only file", syserr::kAccessDenied, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakeLogPlatform fake;
-        if (row.fileThere) fake.files[kFile] = {};
+        fake.files[kFile] = {};
+        if (row.readOnly) fake.readOnlyFiles.insert(kFile);
         fake.unopenable.insert(kFile);
         fake.unopenableError = row.error;
         fake.answers = {LogPlatform::BoxAnswer::No};

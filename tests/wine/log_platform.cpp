@@ -233,6 +233,9 @@ TEST_F(LogPlatformTest, TheSystemsCodesTellAFolderInTheWayFromAHeldFile) {
     HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const std::string readOnly = dir_ + "\\read-only.txt";
+    writeFile(readOnly, "");
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     struct Row {
         const char* name;
         std::string file;
@@ -240,26 +243,35 @@ TEST_F(LogPlatformTest, TheSystemsCodesTellAFolderInTheWayFromAHeldFile) {
         Kind directory;
         Kind kind;
         vorbix::OpenFault fault;
+        bool wineOpens;  // Wine keeps the read-only attribute as the Unix mode, which root writes through
     };
     const Row rows[] = {
         {"a file named log where the directory should be", inTheWay + "\\log#01.txt", ERROR_PATH_NOT_FOUND,
-         Kind::File, Kind::Absent, vorbix::OpenFault::Folder},
+         Kind::File, Kind::Absent, vorbix::OpenFault::Folder, false},
         {"a directory that is not there", dir_ + "\\missing\\log#01.txt", ERROR_PATH_NOT_FOUND, Kind::Absent,
-         Kind::Absent, vorbix::OpenFault::Folder},
+         Kind::Absent, vorbix::OpenFault::Folder, false},
         {"a file another program holds", held, ERROR_SHARING_VIOLATION, Kind::Directory, Kind::File,
-         vorbix::OpenFault::File},
+         vorbix::OpenFault::File, false},
+        {"a read-only file", readOnly, ERROR_ACCESS_DENIED, Kind::Directory, Kind::ReadOnlyFile,
+         vorbix::OpenFault::File, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NE(platform_.appendToFile(row.file.c_str(), "x\r\n", 3, nullptr), 0);
-        const std::uint32_t error = platform_.lastFileError();
-        EXPECT_EQ(error, row.error);
+        std::uint32_t error = row.error;
+        const int result = platform_.appendToFile(row.file.c_str(), "x\r\n", 3, nullptr);
+        // Where Wine opens it, the code Windows gives is classified below.
+        if (result != 0 || !(row.wineOpens && harness::runningUnderWine())) {
+            EXPECT_NE(result, 0);
+            error = platform_.lastFileError();
+            EXPECT_EQ(error, row.error);
+        }
         const std::string directory = row.file.substr(0, row.file.rfind('\\'));
         EXPECT_EQ(platform_.pathKind(directory.c_str()), row.directory);
         EXPECT_EQ(platform_.pathKind(row.file.c_str()), row.kind);
         EXPECT_EQ(vorbix::classifyOpenFailure(error, row.directory, row.kind), row.fault);
     }
     CloseHandle(holder);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     // A directory that cannot be made under the file in the way.
     EXPECT_EQ(platform_.createDirectory((inTheWay + "\\deeper").c_str()), vorbix::LogPlatform::DirResult::Failed);
     EXPECT_NE(platform_.lastFileError(), 0u);
