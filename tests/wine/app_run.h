@@ -45,6 +45,67 @@ inline bool trayIconShown(HWND trayWindow) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+// Which standard icon a message box shows: its icon control's pixels on the
+// screen against each standard icon drawn here on the box's background;
+// "" when the box has no icon control or none matches. Wine's boxes and
+// this program draw the same icons (user32's), so the match is exact.
+inline std::string boxIconName(HWND box) {
+    HWND control = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) control = child;
+    if (control == nullptr) return "";
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    const int size = GetSystemMetrics(SM_CXICON);
+    if (rect.right - rect.left < size || rect.bottom - rect.top < size) return "";
+
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, size, size, screen, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) shown.push_back(GetPixel(memory, x, y));
+    const COLORREF background = GetPixel(screen, rect.right - 1, rect.bottom - 1);
+
+    const struct {
+        const char* name;
+        LPCSTR id;
+    } icons[] = {{"question", IDI_QUESTION}, {"error", IDI_ERROR}, {"warning", IDI_WARNING},
+                 {"information", IDI_INFORMATION}};
+    std::string best;
+    std::size_t fewest = shown.size();
+    for (const auto& icon : icons) {
+        const HBRUSH brush = CreateSolidBrush(background);
+        const RECT all{0, 0, size, size};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, LoadIconA(nullptr, icon.id), size, size, 0, nullptr, DI_NORMAL);
+        std::size_t differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                differing += GetPixel(memory, x, y) != shown[static_cast<std::size_t>(y * size + x)] ? 1 : 0;
+        if (differing < fewest) {
+            fewest = differing;
+            best = icon.name;
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    // A few edge pixels may differ with the background; a wrong icon differs widely.
+    return fewest <= shown.size() / 20 ? best : "";
+}
+
+// The icon a box shows, once it has been painted.
+inline std::string waitForBoxIcon(HWND box) {
+    std::string name;
+    harness::waitUntil([&] { return !(name = boxIconName(box)).empty(); }, 5000);
+    return name;
+}
+
 class ProgramRun {
 public:
     explicit ProgramRun(const std::string& tag) {
@@ -150,6 +211,19 @@ public:
         return index;
     }
     std::size_t messageCount() const { return programMessages().size(); }
+
+    // The user interface thread: the tray window's.
+    DWORD trayThreadId() const { return GetWindowThreadProcessId(tray_, nullptr); }
+    // Messages of the program's own: not the library's, its banners' lines
+    // or trace lines.
+    std::vector<std::string> ownMessages(DWORD processId) const {
+        std::vector<std::string> out;
+        for (const auto& line : log())
+            if (line.processId == processId && !line.message.empty() && line.message.rfind("[VorbixDll]", 0) != 0 &&
+                line.message.rfind("*", 0) != 0)
+                out.push_back(line.message);
+        return out;
+    }
 
     // Exit from the tray menu's command, answered in the question box.
     HWND chooseExit() {
