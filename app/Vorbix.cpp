@@ -132,15 +132,18 @@ bool Program::start() {
 
     try {
         tray_ = std::make_unique<Win_TrayIcon>(texts::kProgramName);
-        // A tray without its window would run on with no icon and no way to
-        // end it: as fatal as an exception here.
+        // A tray without its window, or without the commands on it, would
+        // run on with no icon or no way to end it: as fatal as an exception.
         if (tray_->hiddenWindow() == nullptr) {
             ShowRuntimeError(texts::kTrayFailed);
             return false;
         }
         tray_->SetPopupMenu(kTrayMenuId, true);
         commands_ = std::make_unique<TrayCommands>(state, *tray_, profile_, *library_, *this);
-        commands_->install();
+        if (!commands_->install()) {
+            ShowRuntimeError(texts::kTrayFailed);
+            return false;
+        }
         tray_->ShowIcon(kIconIdle, texts::kTooltip);
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);

@@ -2,6 +2,7 @@
 
 #include "DialogAbout.h"
 #include "DialogSettings.h"
+#include "Handle.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
 #include "resource.h"
@@ -85,14 +86,13 @@ bool TrayCommands::confirmExit() {
 void TrayCommands::shutDownNow() { exit_.exitNow(); }
 
 bool TrayCommands::startDialogThread(TrayDialog dialog) {
-    HANDLE thread = CreateThread(nullptr, 0,
-                                 dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
-                                                                : &TrayCommands::AboutDialogThread,
-                                 this, 0, nullptr);
-    if (!thread) return false;
-    // Nobody waits for a dialog thread: it ends by itself.
-    CloseHandle(thread);
-    return true;
+    // Nobody waits for a dialog thread: it ends by itself, and its handle
+    // is closed at once.
+    const win32::UniqueHandle thread(CreateThread(nullptr, 0,
+                                                  dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
+                                                                                 : &TrayCommands::AboutDialogThread,
+                                                  this, 0, nullptr));
+    return thread != nullptr;
 }
 
 // Each dialog thread ends by giving the menu back, whatever the dialog did:

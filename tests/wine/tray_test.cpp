@@ -584,6 +584,7 @@ TEST_F(Tray, NameIsCutTo63BytesForClassAndCaption) {
         GetClassNameA(thread.window(), className, sizeof className);
         EXPECT_EQ(std::string(className), row.used);
         EXPECT_EQ(harness::windowText(thread.window()), row.used);
+        EXPECT_EQ(thread.tray().hiddenWindow(), thread.window());
         EXPECT_EQ(FindWindowA(row.used.c_str(), row.used.c_str()), thread.window());
     }
 }
