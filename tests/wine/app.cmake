@@ -6,6 +6,11 @@ if(TARGET Vorbix_program)
     target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/resources)
     add_dependencies(${test} Vorbix_program Vorbix fixture_window)
   endforeach()
+  # A hook library that refuses the program's tray window, beside the tests.
+  add_library(refuse_window MODULE ${CMAKE_CURRENT_SOURCE_DIR}/refuse_window.cpp)
+  set_target_properties(refuse_window PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  vorbix_warnings(refuse_window)
+  add_dependencies(app_menu refuse_window)
   # The mutex names as the program makes them.
   target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/SingleInstance.cpp)
   target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32)

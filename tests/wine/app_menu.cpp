@@ -281,6 +281,49 @@ TEST_F(AppMenu, ALibraryThatIsNoLibraryIsNamedInTheRuntimeError) {
     EXPECT_EQ(program.exitCode(), 0u);
 }
 
+// A tray window that cannot be made (here a hook refuses it): the tray's
+// runtime error box, with the error icon, and code 0; no program runs on
+// without its icon.
+TEST_F(AppMenu, ATrayWindowThatCannotBeMadeShowsTheRuntimeErrorAndEnds) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    const HMODULE refuser = LoadLibraryA((harness::moduleDirectory() + "\\refuse_window.dll").c_str());
+    ASSERT_NE(refuser, nullptr);
+    using Refuser = HOOKPROC (*)();
+    const auto refuserProc = reinterpret_cast<Refuser>(reinterpret_cast<void*>(GetProcAddress(refuser, "trayWindowRefuser")));
+    ASSERT_NE(refuserProc, nullptr);
+
+    std::string line = harness::quoteArgument(run.programPath());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(run.programPath().c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               run.dir().c_str(), &startup, &process));
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, refuserProc(), refuser, process.dwThreadId);
+    EXPECT_NE(hook, nullptr);
+    ResumeThread(process.hThread);
+
+    HWND box = harness::waitForDialog("Vorbix - Runtime Error", apprun::kStartTimeoutMs);
+    EXPECT_NE(box, nullptr) << "no runtime error box";
+    if (box != nullptr) {
+        const std::string texts = harness::childTexts(box);
+        EXPECT_NE(texts.find(utf8ToAnsi("Win_TrayIconクラスの構築に失敗しました。") + "\r"), std::string::npos) << texts;
+        EXPECT_EQ(apprun::waitForBoxIcon(box), "error");
+        EXPECT_EQ(FindWindowA(apprun::kTrayClass, apprun::kTrayClass), nullptr);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    const bool ended = harness::waitForHandle(process.hProcess, 10000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (!ended) TerminateProcess(process.hProcess, 99);
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FreeLibrary(refuser);
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
 // The ends that are not the menu's Exit all take the same way out: the watch
 // thread's stop line, the hook removed, the icon gone, the library's last
 // detach, code 0.
