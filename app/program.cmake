@@ -50,6 +50,7 @@ target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/w
                                                     ${CMAKE_SOURCE_DIR}/resources)
 target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
+  VORBIX_MACHINE_MUTEX_PREFIX="Global\\\\Hanetoki.${VORBIX_PROGRAM_NAME}."
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
 target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_core ${delay_lib} delayimp
