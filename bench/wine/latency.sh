@@ -15,4 +15,4 @@ run=$(mktemp -d "$PWD/build/$preset/latency.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 for name in latency_bench.exe null_hook.dll fixture_window.exe; do cp "$bin/$name" "$run/"; done
 cp "$bin"/Vorbix*.dll "$run/"
-cmake/wine-run.sh "$run/latency_bench.exe" "${2:-100}" "${3:-6}"
+cmake/wine-run.sh "$run/latency_bench.exe" "${2:-40}" "${3:-20}"

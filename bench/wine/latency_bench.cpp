@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,18 @@ public:
         const std::uint32_t qRecords = hook == TraceOff || hook == TraceOn ? 2 : 1;
         // A key that does not arrive in time is left out (and counted): the
         // next one starts from what the fixture has then.
-        for (int i = -kWarmUpKeys; i < keys; ++i) {
-            for (bool release : {false, true}) {
-                const double b = keystroke(kB, release, 1);
-                const double q = keystroke(kQ, release, qRecords);
-                if (i < 0) continue;
-                if (b >= 0) out.passed.push_back(b);
-                if (q >= 0) out.rewritten.push_back(q);
-                out.lost += (b < 0) + (q < 0);
+        // Each kind on its own, so that what one key posts does not fall
+        // into the other's time.
+        for (const std::uint32_t scan : {kB, kQ}) {
+            std::vector<double>& into = scan == kB ? out.passed : out.rewritten;
+            const std::uint32_t records = scan == kB ? 1 : qRecords;
+            for (int i = -kWarmUpKeys; i < keys; ++i) {
+                for (bool release : {false, true}) {
+                    const double t = keystroke(scan, release, records);
+                    if (i < 0) continue;
+                    if (t >= 0) into.push_back(t);
+                    out.lost += t < 0;
+                }
             }
         }
         if (nullHook) UnhookWindowsHookEx(nullHook);
@@ -129,10 +134,9 @@ const char* verdict(double ratio, double goal) { return ratio <= goal ? "met" : 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Each round has a fixture of its own: a round's keys fill at most
-    // 20 records per key of each kind, of the fixture's 4096.
-    const int keys = argc > 1 ? std::min(std::max(1, std::atoi(argv[1])), 190) : 100;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+    // A round's records must fit one fixture's 4096.
+    const int keys = argc > 1 ? std::min(std::max(1, std::atoi(argv[1])), 190) : 40;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const std::string dir = harness::moduleDirectory();
 
     HMODULE nullModule = LoadLibraryA((dir + "\\null_hook.dll").c_str());
@@ -144,15 +148,26 @@ int main(int argc, char** argv) {
     }
     Samples samples[kHooks];
     std::string logName;
+    std::unique_ptr<harness::ChildProcess> fixtureProcess;
+    harness::FixtureView fixture;
+    // A round's keys fill at most 20 records per key of each kind.
+    const std::uint32_t roundRecords = static_cast<std::uint32_t>(20 * (keys + kWarmUpKeys));
     // The hooks take turns, so that a change in the machine's load falls on all of them.
     for (int r = 0; r < rounds; ++r) {
-        harness::ChildProcess fixtureProcess;
-        harness::FixtureView fixture;
-        if (!fixtureProcess.start(dir + "\\fixture_window.exe", "600", dir) ||
-            !harness::waitForFixture(fixture, fixtureProcess, kStartTimeoutMs) ||
-            !harness::settleInFront(fixture.window(), fixture.threadId(), 1000, kStartTimeoutMs)) {
-            std::fprintf(stderr, "latency: the fixture did not come up in front\n");
-            return 3;
+        // A fixture of its own when the last one's record would overflow.
+        if (!fixture.ready() || fixture.count() + roundRecords > harness::kFixtureCapacity) {
+            if (fixture.ready()) {
+                PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+                fixtureProcess->wait(kStartTimeoutMs, true);
+            }
+            fixture.close();
+            fixtureProcess = std::make_unique<harness::ChildProcess>();
+            if (!fixtureProcess->start(dir + "\\fixture_window.exe", "600", dir) ||
+                !harness::waitForFixture(fixture, *fixtureProcess, kStartTimeoutMs) ||
+                !harness::settleInFront(fixture.window(), fixture.threadId(), 1000, kStartTimeoutMs)) {
+                std::fprintf(stderr, "latency: the fixture did not come up in front\n");
+                return 3;
+            }
         }
         Bench bench(fixture, nullProc, nullModule);
         bench.setTable();
@@ -164,9 +179,9 @@ int main(int argc, char** argv) {
             }
         }
         logName = bench.logName();
-        PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
-        fixtureProcess.wait(kStartTimeoutMs, true);
     }
+    PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
+    fixtureProcess->wait(kStartTimeoutMs, true);
 
     std::printf("key latency under Wine (%s): SendInput until the fixture in another process has the key,\n",
                 sizeof(void*) == 8 ? "64-bit" : "32-bit");
