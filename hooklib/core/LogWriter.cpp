@@ -506,9 +506,8 @@ void LogWriter::addFileLine(std::size_t lineLength) {
     batchLength_ = used;
 }
 
-void LogWriter::appendWithRetries(std::size_t batchLength, bool directoriesMade, const LogDate* keep,
+void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep,
                                   Attempts attempts) {
-    const std::size_t fileLength = batchLength;
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
         int error = platform_.appendToFile(currentFile_, batch_, fileLength, keep);
@@ -536,7 +535,7 @@ void LogWriter::appendWithRetries(std::size_t batchLength, bool directoriesMade,
             // These lines alone go to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
-            writeBatchToConsole(batchLength);
+            writeBatchToConsole(fileLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -564,7 +563,7 @@ void LogWriter::appendWithRetries(std::size_t batchLength, bool directoriesMade,
             destination_ = Console;
             hasCurrent_ = false;
             hasPrevious_ = false;
-            writeBatchToConsole(batchLength);
+            writeBatchToConsole(fileLength);
             break;
         }
         platform_.consoleWrite(" Retry\n");

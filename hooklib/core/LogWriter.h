@@ -132,8 +132,9 @@ private:
     // Adds line_ to the batch as the file holds it.
     void addFileLine(std::size_t lineLength);
     void flushBatch(Attempts attempts);
-    // keep: the date a file must carry to be appended to rather than emptied first.
-    void appendWithRetries(std::size_t batchLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
+    // The batch's fileLength bytes; keep: the date a file must carry to be
+    // appended to rather than emptied first.
+    void appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
 
     LogPlatform& platform_;
