@@ -126,9 +126,27 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     return keyProcGuarded(code, wParam, lParam);
 }
 
+// The log lines of one call of the hook procedure go to the file with one
+// append, when the call ends: the file is opened, locked and closed once per
+// keystroke, not once per line. Lines of other threads do not wait.
+class HookEngine::LineBatch {
+public:
+    explicit LineBatch(HookEngine& engine) : engine_(engine) { engine_.flush_ = LogWriter::Flush::AtBatchEnd; }
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+    ~LineBatch() {
+        engine_.flush_ = LogWriter::Flush::Now;
+        if (LogWriter* writer = engine_.process_.log) writer->endBatch();
+    }
+
+private:
+    HookEngine& engine_;
+};
+
 // Out of line, so that the short path above needs no stack frame.
 __attribute__((noinline)) bool HookEngine::keyProcGuarded(std::int32_t code, std::uintptr_t wParam,
                                                           std::uint32_t lParam) noexcept {
+    const LineBatch batch(*this);
     KeyCallState call;
     try {
         return keyProcSteps(code, wParam, lParam, call);
@@ -443,7 +461,7 @@ void HookEngine::log(const char* format, ...) {
     if (writer == nullptr) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args, attempts_);
+    writer->writeV(1, format, args, attempts_, flush_);
     va_end(args);
 }
 
@@ -452,7 +470,7 @@ void HookEngine::trace(const char* format, ...) {
     if (writer == nullptr || !isOn(shared_.traceFlag)) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args, attempts_);
+    writer->writeV(1, format, args, attempts_, flush_);
     va_end(args);
 }
 

@@ -75,9 +75,13 @@ private:
     // log, only while the trace flag is on.
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    class LineBatch;
+
     SharedHookState& shared_;
     HookProcessState& process_;
     HookPlatform& platform_;
+    // AtBatchEnd within a call of the hook procedure (LineBatch).
+    LogWriter::Flush flush_ = LogWriter::Flush::Now;
     // The hook procedure runs on the hooked program's input thread: a log
     // file it cannot open must not cost a wait or a question box for every
     // keystroke, so its lines make one attempt. GST_HOOK and GST_UNHOOK run

@@ -133,6 +133,13 @@ char* putHex(char* out, std::uint32_t value) {
     return out + digits;
 }
 
+// Bytes of a line in the file: each LF becomes CR LF, and CR LF ends it.
+std::size_t fileLengthOf(const char* line, std::size_t length) {
+    std::size_t bytes = length + 2;
+    for (std::size_t i = 0; i < length; ++i) bytes += line[i] == '\n';
+    return bytes;
+}
+
 }  // namespace
 
 OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directory, LogPlatform::PathKind file) {
@@ -187,6 +194,7 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     hasPrefix_ = false;
     namePrefix_[0] = 0;
     appended_ = false;
+    batchLength_ = 0;
     hasCurrent_ = false;
     hasPrevious_ = false;
     if (destination_ == Console) return;
@@ -331,7 +339,7 @@ void LogWriter::writeOnce(std::int32_t level, const char* format, ...) {
     va_end(args);
 }
 
-void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Attempts attempts) {
+void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Attempts attempts, Flush flush) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     char message[kMessageBytes];
     int n = format != nullptr ? std::vsnprintf(message, kMessageBytes, format, args) : -1;
@@ -344,7 +352,7 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Att
         // double-byte character is left at the end.
         length = cp932::cut(message, static_cast<std::size_t>(n), kMessageBytes - 1);
     }
-    emit(message, length, attempts);
+    emit(message, length, attempts, flush);
 }
 
 void LogWriter::writeText(std::int32_t level, const char* text) {
@@ -379,13 +387,34 @@ void LogWriter::logName(char* out, std::size_t size) {
     if (entered) lock_.leave();
 }
 
-void LogWriter::emit(const char* message, std::size_t length, Attempts attempts) noexcept {
+LogWriter::~LogWriter() { endBatch(); }
+
+void LogWriter::endBatch() noexcept {
     bool entered = false;
     bool failed = false;
     try {
         lock_.enter();
         entered = true;
-        emitLocked(message, length, attempts);
+        flushBatch(batchAttempts_);
+    } catch (...) {
+        failed = true;
+    }
+    if (entered) lock_.leave();
+    if (failed) {
+        try {
+            platform_.consoleWrite(kException);
+        } catch (...) {
+        }
+    }
+}
+
+void LogWriter::emit(const char* message, std::size_t length, Attempts attempts, Flush flush) noexcept {
+    bool entered = false;
+    bool failed = false;
+    try {
+        lock_.enter();
+        entered = true;
+        emitLocked(message, length, attempts, flush);
     } catch (...) {
         failed = true;
     }
@@ -455,35 +484,72 @@ void LogWriter::consoleLine(const char* format, int number) {
     platform_.consoleWrite(text);
 }
 
-void LogWriter::emitLocked(const char* message, std::size_t length, Attempts attempts) {
+void LogWriter::emitLocked(const char* message, std::size_t length, Attempts attempts, Flush flush) {
     stamp_.now(platform_);
+    // A line of another date may belong to another file, or to one that must
+    // be checked first: the waiting lines go before it, to their own file.
+    if (batchLength_ > 0 && (stamp_.year != batchStamp_.year || stamp_.month != batchStamp_.month ||
+                             stamp_.day != batchStamp_.day))
+        flushBatch(attempts);
     const std::size_t lineLength = buildLine(message, length);
+    lineLength_ = lineLength;
     fileNames(false);
-    if (destination_ != Console && hasCurrent_) {
-        // Directories and the stale-file check cost more system calls than
-        // the append itself; they are needed again only when the name or the
-        // date changed since the last line this writer appended, or when the
-        // append finds a directory gone. A file this writer appended to on
-        // this date is of this date for every other writer as well: none of
-        // them empties it.
-        const bool known = appended_ && stamp_.year == appendedYear_ && stamp_.month == appendedMonth_ &&
-                           stamp_.day == appendedDay_ && std::strcmp(appendedFile_, currentFile_) == 0;
-        if (!known) makeDirectories(currentFile_);
-        if (destination_ == SizeRotated) rotateBySize(lineLength);
-        // Date rotation: the stale file is emptied by the append itself, on
-        // the opened file; deleting it by name first would also delete a line
-        // that another process appended between the check and the delete.
-        const LogDate today{stamp_.year, stamp_.month, rotation_ == Month ? 0 : stamp_.day};
-        const bool check = destination_ == DateRotated && !known;
-        appendWithRetries(lineLength, !known, check ? &today : nullptr, attempts);
+    if (destination_ == Console) {
+        writeLineToConsole(lineLength);
+        return;
     }
-    if (destination_ == Console) writeLineToConsole(lineLength);
+    if (!hasCurrent_) return;
+    if (batchLength_ > 0 && batchLength_ + fileLengthOf(line_, lineLength) > kBatchBytes) flushBatch(attempts);
+    if (batchLength_ == 0) startBatch(lineLength);
+    addFileLine(lineLength);
+    batchAttempts_ = attempts;
+    // Size rotation decides line by line, on the file's size: no line waits.
+    if (flush == Flush::Now || destination_ != DateRotated) flushBatch(attempts);
+}
+
+void LogWriter::startBatch(std::size_t lineLength) {
+    // Directories and the stale-file check cost more system calls than
+    // the append itself; they are needed again only when the name or the
+    // date changed since the last line this writer appended, or when the
+    // append finds a directory gone. A file this writer appended to on
+    // this date is of this date for every other writer as well: none of
+    // them empties it.
+    const bool known = appended_ && stamp_.year == appendedYear_ && stamp_.month == appendedMonth_ &&
+                       stamp_.day == appendedDay_ && std::strcmp(appendedFile_, currentFile_) == 0;
+    if (!known) makeDirectories(currentFile_);
+    if (destination_ == SizeRotated) rotateBySize(lineLength);
+    batchStamp_ = stamp_;
+    batchDirectoriesMade_ = !known;
+    batchCheck_ = destination_ == DateRotated && !known;
+}
+
+void LogWriter::flushBatch(Attempts attempts) {
+    if (batchLength_ == 0) return;
+    const std::size_t length = batchLength_;
+    batchLength_ = 0;
+    // Date rotation: the stale file is emptied by the append itself, on
+    // the opened file; deleting it by name first would also delete a line
+    // that another process appended between the check and the delete.
+    const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
+    appendWithRetries(length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, attempts);
 }
 
 void LogWriter::writeLineToConsole(std::size_t lineLength) {
     line_[lineLength] = '\n';
     line_[lineLength + 1] = 0;
     platform_.consoleWrite(line_);
+}
+
+void LogWriter::writeBatchToConsole(std::size_t batchLength) {
+    // Undoes addFileLine: the CR it put before every LF goes again. Every
+    // line ends in CR LF, so the NUL finds room.
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < batchLength; ++i) {
+        if (batch_[i] == '\r' && i + 1 < batchLength && batch_[i + 1] == '\n') continue;
+        batch_[used++] = batch_[i];
+    }
+    batch_[used] = 0;
+    platform_.consoleWrite(batch_);
 }
 
 void LogWriter::rotateBySize(std::size_t lineLength) {
@@ -496,31 +562,30 @@ void LogWriter::rotateBySize(std::size_t lineLength) {
     if (error != 0) consoleLine("< Logfile rename error ! : errno = %d >\n", error);
 }
 
-std::size_t LogWriter::buildFileLine(std::size_t lineLength) {
+void LogWriter::addFileLine(std::size_t lineLength) {
     // The file is a text-mode file: every line end, also one inside a
     // message, is CR LF there.
-    std::size_t used = 0;
+    std::size_t used = batchLength_;
     for (std::size_t i = 0; i < lineLength; ++i) {
-        if (line_[i] == '\n') fileLine_[used++] = '\r';
-        fileLine_[used++] = line_[i];
+        if (line_[i] == '\n') batch_[used++] = '\r';
+        batch_[used++] = line_[i];
     }
-    fileLine_[used++] = '\r';
-    fileLine_[used++] = '\n';
-    return used;
+    batch_[used++] = '\r';
+    batch_[used++] = '\n';
+    batchLength_ = used;
 }
 
-void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, const LogDate* keep,
+void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep,
                                   Attempts attempts) {
-    const std::size_t fileLength = buildFileLine(lineLength);
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
-        int error = platform_.appendToFile(currentFile_, fileLine_, fileLength, keep);
+        int error = platform_.appendToFile(currentFile_, batch_, fileLength, keep);
         if (error == ENOENT && !directoriesMade) {
             // A directory went away since the last line: make it as every
             // line's first attempt would have.
             directoriesMade = true;
             makeDirectories(currentFile_);
-            error = platform_.appendToFile(currentFile_, fileLine_, fileLength, keep);
+            error = platform_.appendToFile(currentFile_, batch_, fileLength, keep);
         }
         const std::uint32_t systemError = error != 0 ? platform_.lastFileError() : 0;
         directoriesMade = true;
@@ -530,23 +595,23 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
         if (error == 0) {
             appended_ = true;
             std::memcpy(appendedFile_, currentFile_, std::strlen(currentFile_) + 1);
-            appendedYear_ = stamp_.year;
-            appendedMonth_ = stamp_.month;
-            appendedDay_ = stamp_.day;
+            appendedYear_ = batchStamp_.year;
+            appendedMonth_ = batchStamp_.month;
+            appendedDay_ = batchStamp_.day;
             break;
         }
         consoleLine("< Logfile open error : errno = %d >", error);
         if (attempts == Attempts::Once) {
-            // This line alone goes to the console; the next one tries the
+            // These lines alone go to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
-            writeLineToConsole(lineLength);
+            writeBatchToConsole(fileLength);
             break;
         }
         // From here on the program's own lines: a folder that cannot take
         // the log is said once, without waits (no retry would mend it).
         if (toldFolderFault(systemError)) {
-            switchToConsole();
+            switchToConsole(fileLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -560,7 +625,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
         const std::size_t whyLength = explain(why, sizeof why, kFileLabel, currentFile_, systemError);
         std::size_t used = 0;
         append(box_, kBoxBytes, used, kBoxHead);
-        used = cp932::append(box_, kBoxBytes - 2 - whyLength - (sizeof kBoxTail - 1), used, line_, lineLength);
+        used = cp932::append(box_, kBoxBytes - 2 - whyLength - (sizeof kBoxTail - 1), used, line_, lineLength_);
         append(box_, kBoxBytes, used, "\r\n");
         append(box_, kBoxBytes, used, why);
         append(box_, kBoxBytes, used, kBoxTail);
@@ -574,18 +639,20 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
         // fail again, and a process without a desktop would otherwise wait
         // five seconds on every later line.
         if (answer == LogPlatform::BoxAnswer::Cancel || answer == LogPlatform::BoxAnswer::Failed) {
-            switchToConsole();
+            switchToConsole(fileLength);
             break;
         }
         platform_.consoleWrite(" Retry\n");
     }
 }
 
-void LogWriter::switchToConsole() {
+void LogWriter::switchToConsole(std::size_t batchLength) {
     platform_.consoleWrite(" Output mode change : CONSOLE\n");
     destination_ = Console;
     hasCurrent_ = false;
     hasPrevious_ = false;
+    // The lines that were not written go where every later line goes.
+    writeBatchToConsole(batchLength);
 }
 
 std::size_t LogWriter::explain(char* out, std::size_t size, const char* label, const char* path,

@@ -69,8 +69,12 @@ public:
     // ones; the line also carries its CR LF, so a 4095-byte message always fits.
     static constexpr std::size_t kLineBytes = 4160;
     static constexpr std::size_t kBoxBytes = 4096;
+    // Lines as written to the file, LF as CR LF: the longest line fits alone.
+    static constexpr std::size_t kBatchBytes = 2 * kLineBytes;
 
     explicit LogWriter(LogPlatform& platform);
+    // Writes the lines that still wait.
+    ~LogWriter();
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
@@ -89,10 +93,21 @@ public:
     // program and a box may deadlock it.
     enum class Attempts : std::uint8_t { RetryAndAsk, Once };
 
+    // When a line goes to its file. AtBatchEnd: it waits in the writer's
+    // fixed batch buffer, and the batch goes with one append at endBatch;
+    // earlier when the buffer is full, when a line of another date comes, or
+    // when a line that does not wait comes (which joins the batch, so the
+    // process's lines keep their order). The hook procedure's lines of one
+    // call wait: each append opens, locks and closes the file once.
+    enum class Flush : std::uint8_t { Now, AtBatchEnd };
+
     // printf-style; never lets a failure reach the caller.
     void write(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void writeOnce(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void writeV(std::int32_t level, const char* format, va_list args, Attempts attempts = Attempts::RetryAndAsk);
+    void writeV(std::int32_t level, const char* format, va_list args, Attempts attempts = Attempts::RetryAndAsk,
+                Flush flush = Flush::Now);
+    // Writes the waiting lines, if any.
+    void endBatch() noexcept;
     // Writes text as the message, unformatted ("%" stays "%").
     void writeText(std::int32_t level, const char* text);
     // The exported LogPrintf: formats once (a failure logs "[VorbixDll]: LOG
@@ -113,15 +128,23 @@ public:
 
 private:
     // Steps after formatting: the message is at most kMessageBytes - 1 bytes.
-    void emit(const char* message, std::size_t length, Attempts attempts = Attempts::RetryAndAsk) noexcept;
-    void emitLocked(const char* message, std::size_t length, Attempts attempts);
+    void emit(const char* message, std::size_t length, Attempts attempts = Attempts::RetryAndAsk,
+              Flush flush = Flush::Now) noexcept;
+    void emitLocked(const char* message, std::size_t length, Attempts attempts, Flush flush);
     std::size_t buildLine(const char* message, std::size_t length);
     // line_ (lineLength bytes) and a line end to the console; buildLine leaves the room.
     void writeLineToConsole(std::size_t lineLength);
+    // The batch's lines to the console, as writeLineToConsole writes each.
+    void writeBatchToConsole(std::size_t batchLength);
     void rotateBySize(std::size_t lineLength);
-    std::size_t buildFileLine(std::size_t lineLength);
-    // keep: the date a file must carry to be appended to rather than emptied first.
-    void appendWithRetries(std::size_t lineLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
+    // The first line of a batch: directories, size rotation, the stale check.
+    void startBatch(std::size_t lineLength);
+    // Adds line_ to the batch as the file holds it.
+    void addFileLine(std::size_t lineLength);
+    void flushBatch(Attempts attempts);
+    // The batch's fileLength bytes; keep: the date a file must carry to be
+    // appended to rather than emptied first.
+    void appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
     // After a failed open (error: the system's code): when the folder is at
     // fault, the one box that names it and the system's reason; true then.
@@ -129,7 +152,9 @@ private:
     // "<label><path>", a line end and "理由 : <system text> (error N)" into
     // out (cut to size, which the callers make large enough); its length.
     std::size_t explain(char* out, std::size_t size, const char* label, const char* path, std::uint32_t error);
-    void switchToConsole();
+    // From now on the console, starting with the batchLength bytes of lines
+    // waiting in batch_.
+    void switchToConsole(std::size_t batchLength);
 
     LogPlatform& platform_;
     const char emptyName_[1] = {0};
@@ -159,7 +184,14 @@ private:
     char failedDirectory_[kNameBytes] = {};
     // Guarded by lock_: kept out of the stack of the hooked thread.
     char line_[kLineBytes] = {};
-    char fileLine_[2 * kLineBytes] = {};  // line_ as written to the file
+    std::size_t lineLength_ = 0;  // of line_, the last line built
+    // The lines not yet appended, all of one file and one date (guarded by lock_).
+    char batch_[kBatchBytes] = {};
+    std::size_t batchLength_ = 0;
+    LogStamp batchStamp_;          // of the batch's first line
+    bool batchDirectoriesMade_ = false;
+    bool batchCheck_ = false;      // the append checks the file's date
+    Attempts batchAttempts_ = Attempts::RetryAndAsk;
     char box_[kBoxBytes] = {};
 };
 

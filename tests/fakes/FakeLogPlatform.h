@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,8 +25,10 @@ public:
         LogStamp modified;  // year..second and weekday used
     };
 
-    // The clock; `now` copies it, ids included.
+    // The clock; `now` copies it, ids included, then moves it on by
+    // tickMilliseconds (within the second: tests tick a few times only).
     LogStamp clock{2003, 2, 14, 9, 5, 7, 45, 6, 0x1A4, 0xF2C};
+    std::int32_t tickMilliseconds = 0;
     std::map<std::string, File> files;
     std::set<std::string> directories;
     std::set<std::string> unopenable;     // appendToFile fails with EACCES and unopenableError
@@ -48,8 +51,12 @@ public:
     std::vector<std::string> boxes;       // texts of the question boxes shown
     std::vector<std::string> notices;     // texts of the OK boxes shown
     std::vector<std::string> calls;       // file system calls in order, "op path"
+    std::vector<std::string> appends;     // the bytes of each append that was written, in order
 
-    void now(LogStamp& out) override { out = clock; }
+    void now(LogStamp& out) override {
+        out = clock;
+        clock.millisecond += tickMilliseconds;
+    }
 
     std::uint32_t fileSize(const char* path) override {
         auto it = files.find(path);
@@ -111,6 +118,7 @@ public:
         }
         f.bytes.append(bytes, length);
         f.modified = clock;
+        appends.emplace_back(bytes, length);
         return 0;
     }
 
@@ -153,6 +161,36 @@ public:
         }
         return out;
     }
+};
+
+// A writer of one process on a file system that another process's writer
+// shares: clock, ids and console are its own, files and directories are the
+// disk's. Before its n-th file system call it lets the other writer in.
+class SharedDiskPlatform : public FakeLogPlatform {
+public:
+    explicit SharedDiskPlatform(FakeLogPlatform& disk) : disk_(disk) {}
+    int cutInAt = -1;
+    std::function<void()> cutIn;
+    bool cutInRan = false;
+
+    std::uint32_t fileSize(const char* path) override { return step(), disk_.fileSize(path); }
+    DirResult createDirectory(const char* path) override { return step(), disk_.createDirectory(path); }
+    int removeFile(const char* path) override { return step(), disk_.removeFile(path); }
+    int renameFile(const char* from, const char* to) override { return step(), disk_.renameFile(from, to); }
+    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
+        step();
+        disk_.clock = clock;  // the file's time is the writer's now
+        return disk_.appendToFile(path, bytes, length, keep);
+    }
+
+private:
+    void step() {
+        if (calls_++ != cutInAt || !cutIn) return;
+        cutInRan = true;
+        cutIn();
+    }
+    FakeLogPlatform& disk_;
+    int calls_ = 0;
 };
 
 }  // namespace vorbix

@@ -15,15 +15,22 @@
 namespace vorbix {
 namespace {
 
+// Counts the appends of the log's file.
+struct CountingPlatform : NullHookPlatform {
+    unsigned long appends = 0;
+    int appendToFile(const char*, const char*, std::size_t, const LogDate*) override { return ++appends, 0; }
+};
+
 struct Quiet {
-    NullHookPlatform platform;
+    CountingPlatform platform;
     std::unique_ptr<SharedHookState> shared{new SharedHookState()};
     HookProcessState process;
     LogWriter log{platform};
     HookEngine engine{*shared, process, platform};
 
-    Quiet() {
-        log.configure(0, nullptr, 0);
+    // destination: where the log writes, the console or a file.
+    explicit Quiet(std::int32_t destination) {
+        log.configure(destination, "C:\\x", DayOfWeek);
         log.setLevel(1);
         process.log = &log;
         shared->targetWindow = 0x42;
@@ -78,17 +85,22 @@ TEST(HookEngineAllocations, TheCounterSeesAnAllocation) {
 }
 
 TEST(HookEngineAllocations, NoKeystrokeOfAnyKindAllocates) {
-    Quiet quiet;
-    quiet.typeEverything();  // warm-up: first-use initialisation is not per keystroke
-    const unsigned long postsBefore = quiet.platform.posts;
-    AllocationCount counter;
-    for (int round = 0; round < 50; ++round) quiet.typeEverything();
-    EXPECT_EQ(counter.stop(), 0);
-    // The rounds did real work: keys were posted, texts set, the IME asked.
-    EXPECT_GT(quiet.platform.posts, postsBefore + 1000);
-    EXPECT_GT(quiet.platform.texts, 1000u);
-    EXPECT_GT(quiet.platform.immCalls, 1000u);
-    EXPECT_GT(quiet.platform.consoleWrites, 1000u);
+    // The trace's lines to the console, and to a file in one batch per keystroke.
+    for (const std::int32_t destination : {Console, DateRotated}) {
+        SCOPED_TRACE(destination == Console ? "console" : "file");
+        Quiet quiet(destination);
+        quiet.typeEverything();  // warm-up: first-use initialisation is not per keystroke
+        const unsigned long postsBefore = quiet.platform.posts;
+        const unsigned long writesBefore = quiet.platform.consoleWrites + quiet.platform.appends;
+        AllocationCount counter;
+        for (int round = 0; round < 50; ++round) quiet.typeEverything();
+        EXPECT_EQ(counter.stop(), 0);
+        // The rounds did real work: keys were posted, texts set, the IME asked, lines written.
+        EXPECT_GT(quiet.platform.posts, postsBefore + 1000);
+        EXPECT_GT(quiet.platform.texts, 1000u);
+        EXPECT_GT(quiet.platform.immCalls, 1000u);
+        EXPECT_GT(quiet.platform.consoleWrites + quiet.platform.appends, writesBefore + 1000);
+    }
 }
 
 }  // namespace

@@ -121,21 +121,18 @@ TEST(HookEngineFaults, AnUnopenableLogNeitherStallsNorAsksInTheHookProcedure) {
     EXPECT_TRUE(rig.fake.boxes.empty());
     EXPECT_EQ(rig.fake.posted.size(), 2u);
     EXPECT_EQ(rig.log.destination(), DateRotated);
-    // Each line reached the console after its one failed attempt.
-    const std::vector<std::string> lines = rig.lines();
-    const std::vector<std::string> expected = {
-        "[sccsa] code=0x0000, wParam=0x00000000, lParam=0x00100001",
-        "**** imemode = 3",
-        "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001",
-        "*KeyUp* code=------, wParam=0x00000000, lParam=0xc01e0001",
-        "[sccsa] code=0x0000, wParam=0x00000000, lParam=0xc0100001",
-        "*nextp* code=0x0000, wParam=0x00000000, lParam=0xc0100001",
-    };
-    ASSERT_EQ(lines.size(), 2 * expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(lines[2 * i], "< Logfile open error : errno = 13 >");
-        EXPECT_EQ(lines[2 * i + 1], expected[i]);
-    }
+    // Each keystroke's lines reached the console after their one failed attempt.
+    const std::string failure = "< Logfile open error : errno = 13 >";
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
+                               failure,
+                               "[sccsa] code=0x0000, wParam=0x00000000, lParam=0x00100001",
+                               "**** imemode = 3",
+                               "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001",
+                               "*KeyUp* code=------, wParam=0x00000000, lParam=0xc01e0001",
+                               failure,
+                               "[sccsa] code=0x0000, wParam=0x00000000, lParam=0xc0100001",
+                               "*nextp* code=0x0000, wParam=0x00000000, lParam=0xc0100001",
+                           }));
 
     rig.engine.install(HookEngineRig::kTarget, GuestHiragana);
     EXPECT_GE(rig.fake.sleeps.size(), 5u);

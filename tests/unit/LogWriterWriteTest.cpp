@@ -288,36 +288,6 @@ TEST(LogWriterDateRotation, AStaleFileIsEmptiedByTheFirstLineOfTheNewDate) {
     }
 }
 
-// A writer of one process on a file system that another process's writer
-// shares: clock, ids and console are its own, files and directories are the
-// disk's. Before its n-th file system call it lets the other writer in.
-class SharedDiskPlatform : public FakeLogPlatform {
-public:
-    explicit SharedDiskPlatform(FakeLogPlatform& disk) : disk_(disk) {}
-    int cutInAt = -1;
-    std::function<void()> cutIn;
-    bool cutInRan = false;
-
-    std::uint32_t fileSize(const char* path) override { return step(), disk_.fileSize(path); }
-    DirResult createDirectory(const char* path) override { return step(), disk_.createDirectory(path); }
-    int removeFile(const char* path) override { return step(), disk_.removeFile(path); }
-    int renameFile(const char* from, const char* to) override { return step(), disk_.renameFile(from, to); }
-    int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
-        step();
-        disk_.clock = clock;  // the file's time is the writer's now
-        return disk_.appendToFile(path, bytes, length, keep);
-    }
-
-private:
-    void step() {
-        if (calls_++ != cutInAt || !cutIn) return;
-        cutInRan = true;
-        cutIn();
-    }
-    FakeLogPlatform& disk_;
-    int calls_ = 0;
-};
-
 // The first lines of a new day from two processes: both find last week's
 // file. Whichever moment of one writer's line the other's whole line falls
 // into, both lines are kept and the old one is gone.

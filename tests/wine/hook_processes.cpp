@@ -289,6 +289,47 @@ TEST_F(WholeRun, HookedProcessTracesByTheDriversTableAndFlags) {
               1);
 }
 
+// A traced keystroke's lines come from the hooked process whole and in the
+// order they were made: its press's trace and pass-on, then its release's;
+// a rewritten press's trace before the keys it posted. Each process's
+// stamps never run backwards.
+TEST_F(WholeRun, HookedProcessTracesEachKeystrokeInOrder) {
+    std::vector<std::string> traced;
+    for (const auto& line : between("hook_driver: trace on", "hook_driver: trace end"))
+        if (line.processId == fixture() && line.message.rfind("[VorbixDll]: ", 0) != 0) traced.push_back(line.message);
+    EXPECT_EQ(traced, (std::vector<std::string>{
+                          "[sccsa] code=0x0000, wParam=0x00000041, lParam=0x001e0001",
+                          "*nextp* code=0x0000, wParam=0x00000041, lParam=0x001e0001",
+                          "[sccsa] code=0x0000, wParam=0x00000041, lParam=0xc01e0001",
+                          "*nextp* code=0x0000, wParam=0x00000041, lParam=0xc01e0001",
+                          "[sccsa] code=0x0000, wParam=0x0000007b, lParam=0x00580001",
+                          "*nextp* code=0x0000, wParam=0x0000007b, lParam=0x00580001",
+                          "[sccsa] code=0x0000, wParam=0x0000007b, lParam=0xc0580001",
+                          "*nextp* code=0x0000, wParam=0x0000007b, lParam=0xc0580001",
+                      }));
+
+    // The key tables' first row: Q's press becomes a tap of A, its release passes.
+    const auto lines = messagesOf(log(), fixture());
+    const auto press = std::find(lines.begin(), lines.end(), "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001");
+    ASSERT_GE(lines.end() - press, 5);
+    EXPECT_EQ(std::vector<std::string>(press + 1, press + 5), (std::vector<std::string>{
+                                                                  "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001",
+                                                                  "*KeyUp* code=------, wParam=0x00000000, lParam=0xc01e0001",
+                                                                  "[sccsa] code=0x0000, wParam=0x00000051, lParam=0xc0100001",
+                                                                  "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001",
+                                                              }));
+
+    for (const DWORD process : {driver(), fixture()}) {
+        std::string last;
+        for (const auto& line : log()) {
+            if (line.processId != process) continue;
+            const std::string stamp = line.raw.substr(0, 23);
+            EXPECT_LE(last, stamp) << line.raw;
+            last = stamp;
+        }
+    }
+}
+
 // Characters without stray bytes: x alone in a full-width mode (no 0xFF
 // after it), い with both of its bytes in a half-width mode.
 TEST_F(WholeRun, HookedProcessSetsWholeCharactersOnly) {
