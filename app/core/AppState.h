@@ -10,6 +10,7 @@
 #include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
+#include "TrayStatus.h"
 
 namespace vorbix {
 
@@ -54,6 +55,8 @@ struct AppState {
     std::atomic<std::uint8_t> quitRequested{0};
     // Set by the settings dialog's OK, cleared by the watch thread after the reload.
     std::atomic<std::uint8_t> reloadRequested{0};
+    // Switched by the menu's pause command, read by the watch thread.
+    PauseSwitch pause;
 
     // Held by LoadSettings for the whole load, and by the settings dialog
     // while it reads the captions and flags for its fields: a dialog opened

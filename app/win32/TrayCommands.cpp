@@ -10,7 +10,7 @@ namespace vorbix {
 
 // The core names the resources' ids without seeing the resources.
 static_assert(kTrayMenuId == IDR_TRAY_MENU && kCommandSettings == IDM_SETTINGS && kCommandAbout == IDM_ABOUT &&
-                  kCommandExit == IDM_EXIT,
+                  kCommandPause == IDM_PAUSE && kCommandExit == IDM_EXIT,
               "the menu's ids");
 static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_HOOKED &&
                   kIconTargetHooked == IDI_TARGET_HOOKED,
@@ -27,7 +27,7 @@ TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& p
       tray_(tray),
       profile_(profile),
       library_(library),
-      menu_(*this, state.quitRequested, state.reloadRequested) {}
+      menu_(*this, state.quitRequested, state.reloadRequested, state.pause) {}
 
 void TrayCommands::install() {
     installed = this;
@@ -37,6 +37,10 @@ void TrayCommands::install() {
 LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!installed) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_COMMAND) installed->menu_.command(wParam);
+    // The popup about to open (not a window menu) shows the pause as it is now.
+    if (message == WM_INITMENUPOPUP && HIWORD(lParam) == 0)
+        CheckMenuItem(reinterpret_cast<HMENU>(wParam), IDM_PAUSE,
+                      MF_BYCOMMAND | (installed->menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
     return installed->tray_.CallPreviousProc(window, message, wParam, lParam);
 }
 
