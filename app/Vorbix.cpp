@@ -87,8 +87,10 @@ int run() {
     }
 
     Win32ProfileSource profile;
-    LoadSettings(state, profile, hookLibrary);
+    LoadFindings findings;
+    LoadSettings(state, profile, hookLibrary, &findings);
     setStartModes(state.targets);
+    TrayStatus status(sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32, VORBIX_OTHER_BUILD);
 
     Win_TrayIcon* tray = nullptr;
     TrayCommands* commands = nullptr;
@@ -97,7 +99,7 @@ int run() {
         tray->SetPopupMenu(kTrayMenuId, true);
         commands = new TrayCommands(state, *tray, profile, *library);
         commands->install();
-        tray->ShowIcon(kIconIdle, texts::kTooltip);
+        tray->ShowIcon(kIconIdle, status.tooltip());
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
         delete tray;
@@ -109,7 +111,9 @@ int run() {
 
     Win32WindowSource windows;
     Win32TrayIcon trayIcon(*tray);
-    WindowWatch watch(state, windows, hookLibrary, trayIcon, profile, VORBIX_OTHER_BUILD);
+    WindowWatch watch(state, windows, hookLibrary, trayIcon, profile, VORBIX_OTHER_BUILD, status);
+    // The first load's balloon, now that the icon is there to carry it.
+    watch.settingsLoaded(findings);
     WindowWatchThread watchThread(watch);
     watchThread.start();
 

@@ -95,7 +95,7 @@ bool looksLikeUtf8(const char* text) {
     return wide;
 }
 
-void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library) {
+void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings) {
     std::lock_guard<std::mutex> guard(state.settingsLock);
     const char* directory = state.programDirectory;
     char path[kSettingsPathBytes];
@@ -147,8 +147,14 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
     // UTF-8 values are other bytes than the captions and key codes meant.
     // Either way the user would see nothing work: say so, once per load.
     unsigned char start[sizeof kByteOrderMark] = {};
-    const bool marked = profile.readStart(path, start, sizeof start) == sizeof start &&
-                        std::memcmp(start, kByteOrderMark, sizeof start) == 0;
+    const std::size_t startBytes = profile.readStart(path, start, sizeof start);
+    const bool marked = startBytes == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0;
+    if (findings != nullptr) {
+        // Nothing to read: no target is set, so nothing is ever hooked.
+        findings->missing = startBytes == 0;
+        findings->utf8 = marked || utf8Seen;
+        findings->keyWarnings = 0;
+    }
     if (marked) {
         std::snprintf(line, sizeof line,
                       "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"

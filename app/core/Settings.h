@@ -52,7 +52,8 @@ bool looksLikeUtf8(const char* text);
 // whole load. Never touches savedMode or hookedWindow. A file saved as UTF-8
 // (with a byte order mark, or with values that read as UTF-8) is read as it
 // is, and one more line at the end of the load names the file and the
-// encoding to save it in.
-void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library);
+// encoding to save it in. findings, when given, gets what the user must be
+// told of: a file that is missing or empty, one saved as UTF-8.
+void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings = nullptr);
 
 }  // namespace vorbix

@@ -133,7 +133,10 @@ void logBalloon(HookLibrary& library, const Balloon& balloon) {
     }
 }
 
-TrayStatus::TrayStatus(BuildBits bits, const char* otherBuild) : bits_(bits), otherBuild_(otherBuild) {}
+TrayStatus::TrayStatus(BuildBits bits, const char* otherBuild) : bits_(bits), otherBuild_(otherBuild) {
+    // The icon starts idle, with this text.
+    tooltipText(bits_, WatchState{}, tooltip_);
+}
 
 bool TrayStatus::update(const WatchState& state) {
     char text[kTooltipBytes];

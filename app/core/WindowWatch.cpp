@@ -17,8 +17,14 @@ unsigned long long handleValue(WindowHandle window) { return static_cast<unsigne
 }  // namespace
 
 WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
-                         ProfileSource& profile, const char* otherBuild)
-    : state_(state), windows_(windows), library_(library), tray_(tray), profile_(profile), otherBuild_(otherBuild) {}
+                         ProfileSource& profile, const char* otherBuild, TrayStatus& status)
+    : state_(state),
+      windows_(windows),
+      library_(library),
+      tray_(tray),
+      profile_(profile),
+      otherBuild_(otherBuild),
+      status_(status) {}
 
 bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
@@ -30,8 +36,15 @@ bool WindowWatch::pass() {
         }
         // No hook is installed now: the loader may replace the captions,
         // the flags and the key table under the library's feet.
-        LoadSettings(state_, profile_, library_);
+        LoadFindings findings;
+        LoadSettings(state_, profile_, library_, &findings);
         state_.reloadRequested.store(0);
+        settingsLoaded(findings);
+    }
+
+    if (followPause()) {
+        showState();
+        return state_.quitRequested.load() == 0;
     }
 
     const WindowHandle foreground = windows_.foregroundWindow();
@@ -48,7 +61,41 @@ bool WindowWatch::pass() {
             examine(foreground);
         }
     }
+    showState();
     return state_.quitRequested.load() == 0;
+}
+
+bool WindowWatch::followPause() {
+    const bool paused = state_.pause.paused();
+    if (paused == paused_) return paused;
+    paused_ = paused;
+    if (paused && hooked()) {
+        log(watchlog::kPauseRelease);
+        release();
+    }
+    log(paused ? watchlog::kPaused : watchlog::kResumed);
+    return paused;
+}
+
+void WindowWatch::showState() {
+    WatchState shown;
+    if (paused_) {
+        shown.kind = WatchState::Kind::Paused;
+    } else if (hooked()) {
+        // text_ is the hooked window's: it is read only while nothing is hooked.
+        shown.kind = currentTarget_ != 0 ? WatchState::Kind::Target : WatchState::Kind::Other;
+        shown.target = currentTarget_;
+        shown.caption = text_;
+    }
+    if (status_.update(shown)) tray_.setTooltip(status_.tooltip());
+}
+
+void WindowWatch::settingsLoaded(const LoadFindings& findings) { balloon(status_.loaded(findings)); }
+
+void WindowWatch::balloon(const Balloon* shown) {
+    if (shown == nullptr) return;
+    logBalloon(library_, *shown);
+    tray_.showBalloon(shown->title, shown->text);
 }
 
 void WindowWatch::stop() {
@@ -106,6 +153,9 @@ bool WindowWatch::otherBitness(WindowHandle window) {
     std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s",
                   handleValue(window), text_, otherBuild_);
     library_.logLine(line_);
+    // A target is what the user meant to be served; an other window of the
+    // other bitness is only logged.
+    if (currentTarget_ != 0) balloon(status_.otherBitness(window, text_));
     return true;
 }
 

@@ -29,7 +29,12 @@ enum class WatchEvent : std::uint8_t {
     None,
     Reload,  // the settings dialog's OK set reloadRequested before the pass
     Quit,    // the exit command set quitRequested during the pass
+    Pause,   // the menu's pause command was chosen before the pass (again: the pause ends)
 };
+
+// What the tooltip tells after a pass, beside the build: nothing hooked, the
+// target of that number with the window's text, an other window, the pause.
+enum class TooltipShows : std::uint8_t { Unchecked, Idle, Target1, Target2, Target3, Other, Paused };
 
 constexpr int kMaxWatchCalls = 10;
 constexpr int kMaxWatchPasses = 8;
@@ -40,6 +45,7 @@ struct WatchPass {
     std::int32_t typedMode;  // the guest's mode when this pass begins, as the hook tracked it; -1 unchanged
     int icon;                // the tray's picture after the pass; 0 ends a row's passes
     const char* calls[kMaxWatchCalls];  // nullptr ends the list
+    TooltipShows tooltip = TooltipShows::Unchecked;
 };
 
 struct WatchCase {
@@ -54,6 +60,12 @@ struct WatchCase {
 
 // The 32-bit build names the 64-bit one in the bitness line.
 constexpr char kOtherBuild[] = "Vorbix64.exe";
+// The balloon's log line for a target of the other bitness, in code page 932:
+// "「<caption>」は64ビットのプログラムのウィンドウです。Vorbix64.exe を起動してください。"
+#define VORBIX_OTHER_BITS_BALLOON(caption)                                                                    \
+    "log TRAY BALLOON   -> \x81\x75" caption "\x81\x76\x82\xcd" "64\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x76\x83\x8d\x83\x4f" \
+    "\x83\x89\x83\x80\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xc5\x82\xb7\x81\x42Vorbix64.exe \x82\xf0"    \
+    "\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
 
 constexpr char kIni[] =
     "[Settings]\r\n"
@@ -303,10 +315,12 @@ constexpr WatchCase kWatchCases[] = {
      {"log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"a target of the other bitness is not hooked, and named in the log once",
+    {"a target of the other bitness is not hooked, and named in the log and a balloon once",
      kIni, nullptr, 0,
      {{kTarget1OtherBits, WatchEvent::None, -1, 143,
-       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe"}},
+       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe",
+        VORBIX_OTHER_BITS_BALLOON("Virtual PC - Windows 98")},
+       TooltipShows::Idle},
       {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
       {kPlain, WatchEvent::None, -1, 143, {}},
       {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
@@ -353,6 +367,51 @@ constexpr WatchCase kWatchCases[] = {
       {kPlain, WatchEvent::None, 1, 143, {"unhook -> 1", "icon 143", "log TARGET WINDOW -> INACTIVE"}}},
      {"log WINDOW WATCH THREAD STOP"},
      {1, 2, 2}},
+    {"a pause releases a hooked target at once and hooks nothing while it lasts; its end hooks the window in "
+     "front again, with the mode it was left in",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"},
+       TooltipShows::Target1},
+      {kTarget1, WatchEvent::Pause, 3, 143,
+       {"log TARGET WINDOW -> INACTIVE *PAUSE*", "unhook -> 3", "icon 143", "log WINDOW WATCH   -> PAUSED"},
+       TooltipShows::Paused},
+      {kTarget2, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::Pause, -1, 145,
+       {"log WINDOW WATCH   -> RESUMED", "log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 3", "icon 145"},
+       TooltipShows::Target1},
+      {kTarget2, WatchEvent::None, -1, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"},
+       TooltipShows::Idle}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"a pause with nothing hooked: a reload while it lasts hooks nothing, and a quit ends it as usual",
+     kIniPravikon, nullptr, 0,
+     {{kPlain, WatchEvent::Pause, -1, 143, {"log WINDOW WATCH   -> PAUSED"}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::Reload, -1, 143, {"load"}, TooltipShows::Paused},
+      {kTarget1OtherBits, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kPlain, WatchEvent::Quit, -1, 143, {}, TooltipShows::Paused}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"an other window paused and resumed (Pravikon on): released and hooked again as an other window",
+     kIniPravikon, nullptr, 0,
+     {{kPlain, WatchEvent::None, -1, 144,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000050)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x50 0", "icon 144"},
+       TooltipShows::Other},
+      {kPlain, WatchEvent::Pause, -1, 143,
+       {"log TARGET WINDOW -> INACTIVE *PAUSE*", "unhook -> 0", "icon 143", "log WINDOW WATCH   -> PAUSED"},
+       TooltipShows::Paused},
+      {kPlain, WatchEvent::Pause, -1, 144,
+       {"log WINDOW WATCH   -> RESUMED", "log OTHER  WINDOW -> FOUND (hWnd=0x00000050)",
+        "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad", "hook 0x50 0", "icon 144"},
+       TooltipShows::Other}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
 };
 // clang-format on
 

@@ -117,8 +117,9 @@ TEST(TrayTooltip, UpdateSaysWhetherTheTextChanged) {
         bool changed;
         std::string tooltip;  // UTF-8
     };
+    // The icon starts idle: the text it starts with is no change.
+    EXPECT_EQ(utf8(status.tooltip()), "Hanetoki (32ビット版)");
     const Step steps[] = {
-        {stateOf(Kind::Idle), true, "Hanetoki (32ビット版)"},
         {stateOf(Kind::Idle), false, "Hanetoki (32ビット版)"},
         {stateOf(Kind::Target, 1, "VM"), true, "Hanetoki (32ビット版) ゲスト(1): VM"},
         {stateOf(Kind::Target, 1, "VM"), false, "Hanetoki (32ビット版) ゲスト(1): VM"},
