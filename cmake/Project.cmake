@@ -33,3 +33,34 @@ if(WIN32)
 else()
   set(VORBIX_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
 endif()
+
+if(WIN32)
+  # The version as the resources and the Wine tests read it (CMakeLists.txt
+  # defines it once). UTF-8, as the .rc files are.
+  set(VORBIX_VERSION_HEADER ${CMAKE_BINARY_DIR}/generated/VorbixVersion.h)
+  string(REPLACE "." ", " VORBIX_VERSION_NUMBERS "${PROJECT_VERSION}")
+  file(CONFIGURE OUTPUT ${VORBIX_VERSION_HEADER} @ONLY CONTENT [[
+// Made by CMake from the project's version in CMakeLists.txt.
+#ifndef VORBIX_VERSION_H
+#define VORBIX_VERSION_H
+#define VORBIX_VERSION_NUMBERS @VORBIX_VERSION_NUMBERS@
+#define VORBIX_VERSION_DOTTED "@PROJECT_VERSION@"
+#define VORBIX_VERSION_TEXT "@VORBIX_VERSION_TEXT@"
+#define VORBIX_ABOUT_NAME "Hanetoki v@VORBIX_VERSION_TEXT@ - Pravikon対応版"
+#endif
+]])
+  include_directories(${CMAKE_BINARY_DIR}/generated)
+
+  # What scripts/package needs of this build: its version, its tools and
+  # where its files are.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package.env @ONLY CONTENT [[
+version=@PROJECT_VERSION@
+version_text=@VORBIX_VERSION_TEXT@
+strip=@CMAKE_STRIP@
+objdump=@CMAKE_OBJDUMP@
+windres=@CMAKE_RC_COMPILER@
+bin=@CMAKE_BINARY_DIR@/bin
+exe=@VORBIX_EXE_FILE@
+dll=@VORBIX_DLL_FILE@
+]])
+endif()

@@ -20,4 +20,10 @@ bool SupportPageTarget(const char* programDirectory, const char* page, char* out
     return true;
 }
 
+const char* AboutBuildText(std::size_t pointerBytes) {
+    // 32ビット版 (Vorbix.exe, Vorbix.dll) and 64ビット版 (Vorbix64.exe, Vorbix64.dll)
+    return pointerBytes == 8 ? "64\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix64.exe, Vorbix64.dll)"
+                             : "32\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix.exe, Vorbix.dll)";
+}
+
 }  // namespace vorbix

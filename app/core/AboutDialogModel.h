@@ -1,4 +1,5 @@
-// What the about dialog's support button opens: the page its text names.
+// What the about dialog shows beside its template: which build runs, and
+// what its support button opens (the page its text names).
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,10 @@ constexpr char kSupportPage[] = "README.md";
 // that no program is associated with (".md" on many systems) can still be
 // shown as text.
 bool SupportPageTarget(const char* programDirectory, const char* page, char* out, std::size_t size);
+
+// The dialog's second line, in code page 932: which of the two builds this
+// is, by the size of its pointers (4: 32-bit, 8: 64-bit), with its two
+// files, so that a user with both running tells them apart.
+const char* AboutBuildText(std::size_t pointerBytes);
 
 }  // namespace vorbix

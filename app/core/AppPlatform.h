@@ -30,6 +30,19 @@ public:
     // Up to size raw bytes from the start of the file (to tell its encoding);
     // 0 when it is missing or cannot be read.
     virtual std::size_t readStart(const char* path, unsigned char* out, std::size_t size) = 0;
+    // GetPrivateProfileSectionA(section, out, size, path): each line of the
+    // section as one NUL-terminated text "key=value" (a line without "=" as
+    // its text alone), a second NUL after the last; "\0\0" for a missing file
+    // or section. Returns the bytes copied without the final NUL, size - 2
+    // when the section did not fit (its last text then cut). Only the key
+    // checks of a load use it: a source that cannot list a section gives an
+    // empty one, and no line is then checked.
+    virtual std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) {
+        (void)path;
+        (void)section;
+        if (size >= 2) out[0] = out[1] = 0;
+        return 0;
+    }
 };
 
 // Whether a window's process runs code of the program's own bitness. The

@@ -47,11 +47,51 @@ void KeyCodeText(std::int32_t k0, std::int32_t k1, std::int32_t k2, std::int32_t
 // The listing line of the entry of scanCode into out (kListingLineBytes).
 void listingLine(int scanCode, const ScanMapEntry& entry, char* out, std::size_t size);
 
+// Warnings: what the rules above make of a line where that differs from
+// what it says, each one line "KEY DEFINE WARNING 0x%3.3x: <what and where>"
+// (positions count from 0 in the value). They only describe: the entry is
+// parseKeyLine's either way.
+constexpr std::size_t kKeyWarningBytes = 224;
+constexpr char kKeyWarningHead[] = "KEY DEFINE WARNING ";
+
+// Takes each warning line as it is made.
+class KeyWarnings {
+public:
+    virtual ~KeyWarnings() = default;
+    virtual void add(const char* line) = 0;
+};
+
+// The warnings of the value of scanCode (as the reader returned it; at most
+// its first 255 bytes are used): a flag digit that is no lowercase digit; a
+// key code of a present group that mixes digits with other bytes (a code of
+// no digit at all, such as "---" or blanks, means "no key" on purpose); a
+// group with text whose marker is a blank or lies past the line's end; a line
+// that ends inside a key code; text past the last group. An empty value has
+// none. Returns how many were added.
+std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out);
+
+// The warnings of the names in section "ScanCode", as readSection returned it
+// (length bytes; cut: it did not fit, so its last text is left unchecked),
+// with table as built from the same file: a name that is none of the 256
+// keys, a line of a key without "=", each line with "=" of a key after its
+// first, which the reader never returns, and a key's first line with "=" and
+// a value that left the entry undefined (Wine's reader takes a line without
+// "=" before it for the key). Comment lines and empty lines have none.
+// Returns how many were added.
+std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, const ScanMap& table,
+                               KeyWarnings& out);
+
+// The section buffer of a load: room for 256 full lines and some more.
+constexpr std::size_t kKeySectionBytes = 65536;
+
 // Clears table and fills it from the 256 keys "0x000" to "0x0ff" of section
 // "ScanCode"; with keyDefineList 1 logs the header lines and one listing line
-// per defined entry. utf8Seen, when given, is set when a line reads as UTF-8
-// text (see looksLikeUtf8) and left alone otherwise.
-void BuildScanMap(ScanMap& table, std::uint8_t keyDefineList, ProfileSource& profile,
-                  const char* programDirectory, HookLibrary& library, bool* utf8Seen = nullptr);
+// per defined entry. Logs each key's warnings after its listing line (or in
+// its place), then those of the section's names, and returns how many
+// warnings it logged, for the caller to tell the user. utf8Seen, when given,
+// is set when a line reads as UTF-8 text (see looksLikeUtf8) and left alone
+// otherwise. Allocates nothing.
+std::size_t BuildScanMap(ScanMap& table, std::uint8_t keyDefineList, ProfileSource& profile,
+                         const char* programDirectory, HookLibrary& library, bool* utf8Seen = nullptr);
 
 }  // namespace vorbix

@@ -8,6 +8,12 @@ namespace win32 {
 
 AboutDialog::AboutDialog(const char* programDirectory) : Dialog(IDD_ABOUT, nullptr), programDirectory_(programDirectory) {}
 
+BOOL AboutDialog::OnInitDialog() {
+    const BOOL result = Dialog::OnInitDialog();
+    SetDlgItemTextA(handle(), IDC_ABOUT_BUILD, AboutBuildText(sizeof(void*)));
+    return result;
+}
+
 const Dialog::CommandEntry* AboutDialog::commands(std::size_t& count) const {
     static const CommandEntry table[] = {
         {BN_CLICKED, IDC_SUPPORT_PAGE, [](Dialog& d) { static_cast<AboutDialog&>(d).openSupportPage(); }},

@@ -1,6 +1,7 @@
 // AboutDialog: template 104. Created without a parent on a dialog thread of
-// its own and run modally there; its button opens the support page that it
-// shows (the README in programDirectory). programDirectory outlives it.
+// its own and run modally there; its second line names the build, its
+// button opens the support page that it shows (the README in
+// programDirectory). programDirectory outlives it.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,7 @@ public:
     explicit AboutDialog(const char* programDirectory);
 
 protected:
+    BOOL OnInitDialog() override;
     const CommandEntry* commands(std::size_t& count) const override;
 
 private:

@@ -24,6 +24,7 @@
 
 // About dialog.
 #define IDC_SUPPORT_PAGE 1001
+#define IDC_ABOUT_BUILD 1002
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -32,6 +32,16 @@ std::size_t Win32ProfileSource::readStart(const char* path, unsigned char* out, 
     return got;
 }
 
+// Wine's reader hands each line over as "key=value" without the blanks
+// around "=" and leaves comment lines out; Windows' may keep both. Neither
+// removes quotes here, unlike GetPrivateProfileStringA. The key checks read
+// names only, alike in both.
+std::size_t Win32ProfileSource::readSection(const char* path, const char* section, char* out, std::size_t size) {
+    if (size < 2) return 0;
+    out[0] = out[1] = 0;
+    return GetPrivateProfileSectionA(section, out, clampSize(size), path);
+}
+
 WindowHandle Win32WindowSource::foregroundWindow() { return fromHwnd(GetForegroundWindow()); }
 
 bool Win32WindowSource::isWindow(WindowHandle window) { return IsWindow(toHwnd(window)) != FALSE; }

@@ -18,6 +18,7 @@ public:
     std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override;
     bool write(const char* path, const char* section, const char* key, const char* text) override;
     std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override;
+    std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override;
 };
 
 class Win32WindowSource : public WindowSource {

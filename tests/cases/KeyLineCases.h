@@ -160,5 +160,84 @@ constexpr KeyLineCase kKeyLineCases[] = {
      "MapData -> 0x070=80,070070070:002070070a x \x82""\xa0""\xb6""\xde"",02a070000:003000000        ,000000000:fffffffff        ,fffffffff:fffffffff        ,11d01e11d:001ffffff\x83""J      "},
 };
 
+// Lines and the warnings their load logs, in order: what the rules above
+// make of a line where that differs from what it says. A line may give none.
+// Each row has a scan code of its own, apart from kKeyLineCases' too, so all
+// rows can stand in one file.
+struct KeyWarningCase {
+    const char* name;
+    int scanCode;
+    const char* value;
+    const char* warnings[3];  // up to the first nullptr
+};
+
+constexpr KeyWarningCase kKeyWarningCases[] = {
+    {"a capital letter in a key code", 0x40, "80,02B000000:",
+     {"KEY DEFINE WARNING 0x040: the key code \"02B\" at positions 3-5 (Normal) has a capital letter 'B' at"
+      " position 5: read as no key"}},
+    {"another letter in a key code", 0x41, "80,0g1000000:",
+     {"KEY DEFINE WARNING 0x041: the key code \"0g1\" at positions 3-5 (Normal) has the letter 'g' at position 4:"
+      " read as no key"}},
+    {"a blank inside a key code", 0x42, "80,0 1000000:",
+     {"KEY DEFINE WARNING 0x042: the key code \"0 1\" at positions 3-5 (Normal) has a blank at position 4: read as"
+      " no key"}},
+    {"a double-byte character inside a key code, not shown", 0x43, "80,000038\x82\xa0" "0:",
+     {"KEY DEFINE WARNING 0x043: the key code at positions 9-11 (Normal) has byte 0x82 at position 9: read as no"
+      " key"}},
+    {"codes of no digit at all are no key on purpose", 0x44, "80,---   GGG:---------", {}},
+    {"flag digits: a capital letter and a blank", 0x45, "F ,01e000000:",
+     {"KEY DEFINE WARNING 0x045: the flag digit at position 0 is a capital letter 'F', not a lowercase hexadecimal"
+      " digit: read as 0",
+      "KEY DEFINE WARNING 0x045: the flag digit at position 1 is a blank, not a lowercase hexadecimal digit: read"
+      " as 0"}},
+    {"a line that ends before its second flag digit", 0x46, "8",
+     {"KEY DEFINE WARNING 0x046: the line ends before the flag digit at position 1: read as 0"}},
+    {"a group that ends before its marker", 0x47, "80,01e000",
+     {"KEY DEFINE WARNING 0x047: group Normal (positions 3-30) ends at position 8, before its marker at position"
+      " 12: the whole group is read as no key"}},
+    {"a group with text and a blank marker", 0x48, "80,01e000000:---------        ,02a01e000 002000000",
+     {"KEY DEFINE WARNING 0x048: group L_Shift (positions 31-58) has text but a blank marker at position 40: the"
+      " whole group is read as no key"}},
+    {"a line that ends inside a key code after the marker", 0x49, "80,01e000000:00",
+     {"KEY DEFINE WARNING 0x049: the line ends inside the key code at positions 13-15 (Normal): read as no key"}},
+    {"a capital letter in the last group's Pravikon keys", 0x4a,
+     "80,---------:---------        ,---------:---------        ,---------:---------        ,"
+     "---------:---------        ,---------:00111D000",
+     {"KEY DEFINE WARNING 0x04a: the key code \"11D\" at positions 128-130 (R_Ctrl) has a capital letter 'D' at"
+      " position 130: read as no key"}},
+    {"text past the last group", 0x4b,
+     "80,01e000000:---------        ,---------:---------        ,---------:---------        ,"
+     "---------:---------        ,---------:---------        ,; note",
+     {"KEY DEFINE WARNING 0x04b: text at positions 143-148 is past the last group (R_Ctrl ends at position 142):"
+      " never read"}},
+    {"the README's example line", 0x73, "80,02b000000:         \x82\xeb\xdb \x83\x8d\xdb ,00002a00c:", {}},
+    {"zeros, right Ctrl and separators of any byte", 0x4c, "c0x11d000000:000000000;;;;;;;;*02a01e000!", {}},
+};
+
+// Lines of section "ScanCode" whose names the reader never returns as
+// written, and the warnings of the section. The rows stand in files of their
+// own; values are ones without warnings.
+struct KeySectionCase {
+    const char* name;
+    const char* lines;  // the section's lines, CR LF after each
+    const char* warnings[3];
+};
+
+constexpr KeySectionCase kKeySectionCases[] = {
+    {"a key of two digits", "0x21=80,01e000000:\r\n",
+     {"KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)"}},
+    {"a key past 0x0ff", "0x1ff=80,01e000000:\r\n",
+     {"KEY DEFINE WARNING 0x1ff: a key name that is never read (the keys are 0x000 to 0x0ff)"}},
+    {"a second and a third line of a key", "0x050=80,01e000000:\r\n0x050=80,030000000:\r\n0X050=80,\r\n",
+     {"KEY DEFINE WARNING 0x050: line 2 of this key, never read (only its first line with \"=\" counts)",
+      "KEY DEFINE WARNING 0x050: line 3 of this key, never read (only its first line with \"=\" counts)"}},
+    {"a line of a key without =", "0x051\r\n",
+     {"KEY DEFINE WARNING 0x051: a line without \"=\", never read as a definition"}},
+    {"a Japanese name", "\x83\x4c\x81\x5b=80\r\n",  // キー
+     {"KEY DEFINE WARNING \x83\x4c\x81\x5b: a key name that is never read (the keys are 0x000 to 0x0ff)"}},
+    {"a key in capitals, blanks around =, comments and empty lines are read as meant",
+     "0X05A=80,01e000000:\r\n0x05b = 80,01e000000:\r\n; 0x21=a comment\r\n\r\n  ;indented\r\n", {}},
+};
+
 }  // namespace cases
 }  // namespace vorbix

@@ -1,9 +1,13 @@
 // One key definition line of any bytes: its entry is the one a plain
 // reading of the fixed columns gives, it keeps to the table's rules, the
-// listing line has its fixed width, and nothing is read past the line.
+// listing line has its fixed width, and nothing is read past the line. Its
+// warnings are those a plain reading expects, each about a field as the
+// entry has it, one line each of the warning's form.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,81 @@ void reference(const std::string& padded, vorbix::ScanMapEntry& e) {
     }
 }
 
+// The warnings a plain reading expects, each as the field it is about:
+// "flag 0", "code 13", "group 31", "past 150".
+std::set<std::string> expectedWarnings(const std::string& padded, std::size_t length, const vorbix::ScanMapEntry& e) {
+    std::set<std::string> out;
+    auto tag = [&](const char* kind, std::size_t at) { out.insert(std::string(kind) + " " + std::to_string(at)); };
+    for (std::size_t i = 0; i < 2; ++i)
+        if (digitOf(padded[i]) < 0) tag("flag", i);
+    auto looksLikeDigit = [&](char c) { return c != 0 && std::strchr("0123456789abcdefABCDEF", c) != nullptr; };
+    const std::size_t codeAt[6] = {0, 3, 6, 10, 13, 16};
+    for (int g = 0; g < 5; ++g) {
+        const std::size_t p = 3 + 28 * static_cast<std::size_t>(g);
+        if (p >= length) break;
+        const vorbix::ScanMapColumn& c = e.columns[g];
+        const std::int32_t fields[6] = {c.guestKeys[0],     c.guestKeys[1],     c.guestKeys[2],
+                                        c.pravikonGuest[0], c.pravikonGuest[1], c.pravikonGuest[2]};
+        if (padded[p + 9] != ' ') {
+            for (int i = 0; i < 6; ++i) {
+                const std::size_t q = p + codeAt[i];
+                const bool digits = looksLikeDigit(padded[q]) || looksLikeDigit(padded[q + 1]) || looksLikeDigit(padded[q + 2]);
+                if (fields[i] == -1 && digits) tag("code", q);
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < 27; ++i) {
+            if (padded[p + i] != ' ') {
+                tag("group", p);
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 143; i < length; ++i) {
+        if (padded[i] != ' ') {
+            tag("past", i);
+            break;
+        }
+    }
+    return out;
+}
+
+// Each warning line as the field it names, checked for its form on the way.
+class TaggedWarnings : public vorbix::KeyWarnings {
+public:
+    explicit TaggedWarnings(int scanCode) {
+        std::snprintf(head_, sizeof head_, "%s0x%3.3x: ", vorbix::kKeyWarningHead, static_cast<unsigned>(scanCode));
+    }
+    std::set<std::string> tags;
+    std::size_t lines = 0;
+
+    void add(const char* line) override {
+        ++lines;
+        const std::size_t length = std::strlen(line);
+        vorbix::fuzz::require(length < vorbix::kKeyWarningBytes && std::strncmp(line, head_, std::strlen(head_)) == 0);
+        const char* text = line + std::strlen(head_);
+        unsigned a = 0;
+        std::string kind;
+        if (std::sscanf(text, "the flag digit at position %u", &a) == 1 ||
+            std::sscanf(text, "the line ends before the flag digit at position %u", &a) == 1) {
+            kind = "flag";
+        } else if (std::sscanf(text, "group %*s (positions %u-", &a) == 1) {
+            kind = "group";
+        } else if (std::sscanf(text, "text at positions %u-", &a) == 1) {
+            kind = "past";
+        } else if (const char* code = std::strstr(text, "at positions ")) {
+            vorbix::fuzz::require(std::strstr(text, "key code") != nullptr && std::sscanf(code, "at positions %u-", &a) == 1);
+            kind = "code";
+        }
+        vorbix::fuzz::require(!kind.empty());
+        // One line per field.
+        vorbix::fuzz::require(tags.insert(kind + " " + std::to_string(a)).second);
+    }
+
+private:
+    char head_[32];
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,7 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(&entry, 0xA5, sizeof entry);
     parseKeyLine(value.data(), entry);
     fuzz::checkEntry(entry, length > 0);
-    if (length == 0) return 0;
+    if (length == 0) {
+        TaggedWarnings none(0);
+        fuzz::require(keyLineWarnings(0, value.data(), none) == 0 && none.lines == 0);
+        return 0;
+    }
 
     ScanMapEntry expected;
     std::string padded(value.data(), length);
@@ -87,5 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listingLine(static_cast<int>(data[0]), entry, line, sizeof line);
     // "MapData -> 0x" + 3 digits + "=" + 2 flag digits + 5 groups of 28.
     fuzz::require(std::strlen(line) == 17 + 2 + 5 * 28);
+
+    TaggedWarnings warnings(data[0]);
+    fuzz::require(keyLineWarnings(data[0], value.data(), warnings) == warnings.lines);
+    fuzz::require(warnings.tags == expectedWarnings(padded, length, entry));
     return 0;
 }

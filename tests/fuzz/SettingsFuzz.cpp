@@ -1,12 +1,16 @@
 // A settings file of any bytes through the whole loader: no crash, no read
 // past a buffer, every caption within its 255 bytes, every flag 0 or 1, the
-// key table by its rules, and the log lines the load always writes.
+// key table by its rules, and the log lines the load always writes. The key
+// warnings: each key's are its line's, their number is what the load
+// returns, and they are the same however the reader lists the section.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "FakeAppSeams.h"
@@ -54,10 +58,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(std::strcmp(caption, t.caption[1]) == 0);
     fuzz::require(library.tables == 1 && std::memcmp(&library.table, &state->keyTable, sizeof(ScanMap)) == 0);
 
-    // The name, three targets and three flags; the listing when it is on; at
-    // most one line about the file's encoding.
-    const std::size_t lines = library.logLines().size();
+    // The name, three targets and three flags; the listing when it is on; the
+    // warnings; at most one line about the file's encoding.
+    const std::vector<std::string> logged = library.logLines();
+    std::vector<std::string> warned;
+    for (const std::string& line : logged)
+        if (line.rfind(kKeyWarningHead, 0) == 0) warned.push_back(line);
+    const std::size_t lines = logged.size() - warned.size();
     const std::size_t fixed = 7 + (state->KeyDefineList == 1 ? 2 + static_cast<std::size_t>(defined) : 0);
     fuzz::require(lines == fixed || lines == fixed + 1);
+
+    // The same warnings again from the table's builder alone, which counts
+    // them; each key's first, in key order, as its line alone gives them.
+    struct Collected : KeyWarnings {
+        std::vector<std::string> lines;
+        void add(const char* line) override { lines.push_back(line); }
+    };
+    static ScanMap table;
+    auto build = [&](bool asWritten, FakeHookLibrary& out) {
+        profile.linesAsWritten = asWritten;
+        const std::size_t count = BuildScanMap(table, 0, profile, "C:\\Hanetoki", out);
+        fuzz::require(count == out.logLines().size());
+        return out.logLines();
+    };
+    FakeHookLibrary again;
+    fuzz::require(build(false, again) == warned);
+    Collected perKey;
+    for (int s = 0; s < 256; ++s) {
+        char key[8], value[kKeyLineBytes];
+        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(s));
+        profile.read("C:\\Hanetoki\\Vorbix.ini", kScanCodeSection, key, value, sizeof value);
+        keyLineWarnings(s, value, perKey);
+    }
+    fuzz::require(perKey.lines.size() <= warned.size() &&
+                  std::equal(perKey.lines.begin(), perKey.lines.end(), warned.begin()));
+    for (const std::string& line : warned) fuzz::require(line.size() < kKeyWarningBytes);
+
+    // Lines as they stand add comment lines, which give nothing, and empty
+    // names, which Wine's reader leaves out. A NUL byte in a line would split
+    // the line listed as it stands into two texts: text files have none.
+    if (std::memchr(data, 0, size) != nullptr) return 0;
+    FakeHookLibrary written;
+    std::vector<std::string> asWritten;
+    for (const std::string& line : build(true, written))
+        if (line.rfind(std::string(kKeyWarningHead) + "\"\":", 0) != 0) asWritten.push_back(line);
+    std::vector<std::string> wine;
+    for (const std::string& line : warned)
+        if (line.rfind(std::string(kKeyWarningHead) + "\"\":", 0) != 0) wine.push_back(line);
+    fuzz::require(asWritten == wine);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "Settings.h"
 #include "SharedHookState.h"
 #include "Vorbix.h"
+#include "VorbixVersion.h"
 #include "WineHarness.h"
 
 namespace {
@@ -205,12 +206,12 @@ const ControlRow kSettingsControls[] = {
 
 const ControlRow kAboutControls[] = {
     {"OK", IDOK, kButton, "OK", 207, 6, 41, 15, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-    {"name and version", kNone, kStatic, "Hanetoki v2.00β1b - Pravikon対応版", 30, 6, 165, 9, kLabel, 0},
+    {"name and version", kNone, kStatic, "Hanetoki v" VORBIX_VERSION_TEXT " - Pravikon対応版", 30, 6, 165, 9, kLabel, 0},
     {"support, before", kNone, kStatic, "サポートは", 6, 33, 33, 8, kLabel, 0},
     {"support page", 1001, kButton, "README.md", 40, 32, 149, 12, BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0},
     {"support, after", kNone, kStatic, "をご覧ください", 192, 33, 57, 9, kLabel, 0},
     {"icon", kNone, kStatic, "#145", 6, 6, 20, 20, SS_ICON, 0},
-    {"second line", kNone, kStatic, "VirtualPC用 日本語キーボード補正ツール", 30, 18, 162, 9, kLabel, 0},
+    {"second line, the build", IDC_ABOUT_BUILD, kStatic, "", 30, 18, 162, 9, kLabel, 0},
 };
 
 std::string describeStyle(DWORD style) {
@@ -323,10 +324,10 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DWORD fileType = 0;
-        EXPECT_EQ(fixedVersion(row.file, fileType), "2.0.1.2");
+        EXPECT_EQ(fixedVersion(row.file, fileType), VORBIX_VERSION_DOTTED);
         EXPECT_EQ(fileType, row.fileType);
-        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == harness::utf8ToWide("2.00β1b"));
-        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == harness::utf8ToWide("2.00β1b"));
+        EXPECT_TRUE(versionValue(row.file, L"FileVersion") == harness::utf8ToWide(VORBIX_VERSION_TEXT));
+        EXPECT_TRUE(versionValue(row.file, L"ProductVersion") == harness::utf8ToWide(VORBIX_VERSION_TEXT));
         EXPECT_TRUE(versionValue(row.file, L"ProductName") == L"Hanetoki");
         EXPECT_TRUE(versionValue(row.file, L"OriginalFilename") == harness::utf8ToWide(row.originalName));
     }
@@ -960,6 +961,11 @@ TEST(AboutDialogRun, ShowsNameAndSupportPageAndIsNotTopmost) {
     EXPECT_EQ(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
     EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), vorbix::kSupportPage);
+#ifdef _WIN64
+    EXPECT_EQ(controlText(dialog, IDC_ABOUT_BUILD), harness::utf8ToAnsi("64ビット版 (Vorbix64.exe, Vorbix64.dll)"));
+#else
+    EXPECT_EQ(controlText(dialog, IDC_ABOUT_BUILD), harness::utf8ToAnsi("32ビット版 (Vorbix.exe, Vorbix.dll)"));
+#endif
     HWND icon = nullptr;
     EnumChildWindows(dialog, &findIcon, reinterpret_cast<LPARAM>(&icon));
     ASSERT_NE(icon, nullptr);

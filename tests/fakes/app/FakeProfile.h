@@ -2,6 +2,10 @@
 // reader reads it: "[section]" lines, "key=value" lines, names compared
 // without regard to ASCII case, blanks around names and values dropped, one
 // pair of enclosing quotes removed, the first section and key of a name win.
+// A section is listed as Wine lists it: "key=value" without the blanks
+// around "=" and with the quotes kept, a line without "=" as its text,
+// comment and empty lines left out; or, with linesAsWritten, each line as it
+// stands (comments too), as Windows' reader may list them.
 // Header-only, so the fuzzers can use it too.
 #pragma once
 
@@ -22,7 +26,9 @@ public:
     std::map<std::string, std::string> files;  // full path -> bytes
     std::set<std::string> unwritable;          // write() fails for these paths
     std::vector<std::string> calls;            // "read <path> [section] key", "write ..."
+    std::vector<std::string> sectionCalls;     // "section <path> [section]", apart from the values' reads
     bool recordCalls = true;
+    bool linesAsWritten = false;
 
     std::size_t read(const char* path, const char* section, const char* key, char* out,
                      std::size_t size) override {
@@ -85,6 +91,30 @@ public:
         return n;
     }
 
+    std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override {
+        if (recordCalls) sectionCalls.push_back(std::string("section ") + path + " [" + section + "]");
+        if (size < 2) return 0;
+        std::string texts;
+        auto file = files.find(path);
+        if (file != files.end()) {
+            for (const Section& s : parsed(path, file->second)) {
+                if (!sameName(s.name, section)) continue;
+                for (const std::string& line : linesAsWritten ? s.written : s.listed) texts += line + '\0';
+                break;
+            }
+        }
+        // As the system does: what fits, the last text cut, two NULs at the end.
+        if (texts.size() + 1 > size) {
+            std::memcpy(out, texts.data(), size - 2);
+            out[size - 2] = out[size - 1] = 0;
+            return size - 2;
+        }
+        std::memcpy(out, texts.data(), texts.size());
+        out[texts.size()] = 0;
+        if (texts.empty()) out[1] = 0;
+        return texts.size();
+    }
+
 private:
     static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -132,6 +162,8 @@ private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> pairs;
+        std::vector<std::string> listed;   // readSection's texts
+        std::vector<std::string> written;  // the lines as they stand
     };
     struct Parsed {
         std::string bytes;  // what it was parsed from
@@ -154,15 +186,22 @@ private:
             at = next;
             std::string name;
             if (sectionName(line, name)) {
-                p.sections.push_back(Section{name, {}});
+                p.sections.push_back(Section{name, {}, {}, {}});
                 current = &p.sections.back();
                 continue;
             }
             if (current == nullptr) continue;
             const std::string t = trim(line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
+            if (!t.empty()) current->written.push_back(t);
             if (t.empty() || t[0] == ';') continue;
             std::string k, v;
             if (keyValue(line, k, v)) current->pairs.emplace_back(k, v);
+            const std::size_t eq = t.find('=');
+            if (eq == std::string::npos) {
+                current->listed.push_back(t);
+            } else if (!trim(t.substr(0, eq)).empty()) {  // Wine lists no empty name
+                current->listed.push_back(trim(t.substr(0, eq)) + "=" + trim(t.substr(eq + 1)));
+            }
         }
         return p.sections;
     }

@@ -40,6 +40,25 @@ public:
     }
     bool write(const char*, const char*, const char*, const char*) override { return true; }
     std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    // The table's keys of the section, "key=value" each; cut texts are left
+    // out rather than cut.
+    std::size_t readSection(const char*, const char* section, char* out, std::size_t size) override {
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::strcmp(values[i].section, section) != 0) continue;
+            const std::size_t key = std::strlen(values[i].key), value = std::strlen(values[i].value);
+            if (used + key + value + 3 > size) break;
+            std::memcpy(out + used, values[i].key, key);
+            out[used + key] = '=';
+            std::memcpy(out + used + key + 1, values[i].value, value);
+            used += key + value + 2;
+            out[used - 1] = 0;
+        }
+        if (size < 2) return 0;
+        out[used] = 0;
+        if (used == 0) out[1] = 0;
+        return used;
+    }
 };
 
 // One window at a time in front, with fixed facts.

@@ -1,4 +1,4 @@
-// What the about dialog's support button opens.
+// Which build the about dialog names, and what its support button opens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +30,25 @@ TEST(AboutDialogTest, TheSupportPageIsTheNamedFileBesideTheProgramOrAnAddress) {
         std::vector<char> out(row.size, '#');
         EXPECT_EQ(SupportPageTarget(row.directory, row.page, out.data(), out.size()), row.file);
         EXPECT_EQ(std::string(out.data()), row.expected);
+    }
+}
+
+// Both builds' dialogs look alike: the second line tells them apart, by the
+// build and its files. Anything that is not 8-byte pointers is the 32-bit build.
+TEST(AboutDialogTest, TheSecondLineNamesTheBuildAndItsFiles) {
+    struct Row {
+        std::size_t pointerBytes;
+        const char* expected;  // code page 932
+    };
+    const Row rows[] = {
+        // 32ビット版 (Vorbix.exe, Vorbix.dll)
+        {4, "32\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix.exe, Vorbix.dll)"},
+        // 64ビット版 (Vorbix64.exe, Vorbix64.dll)
+        {8, "64\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix64.exe, Vorbix64.dll)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pointerBytes);
+        EXPECT_STREQ(AboutBuildText(row.pointerBytes), row.expected);
     }
 }
 

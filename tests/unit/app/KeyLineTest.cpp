@@ -46,6 +46,36 @@ TEST(KeyLine, EachLineGivesItsEntryAndListingLine) {
     }
 }
 
+bool isWarning(const std::string& line) { return line.rfind(kKeyWarningHead, 0) == 0; }
+
+std::vector<std::string> withoutWarnings(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (!isWarning(line)) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> warningsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (isWarning(line)) out.push_back(line);
+    return out;
+}
+
+template <std::size_t N>
+std::vector<std::string> listOf(const char* const (&texts)[N]) {
+    std::vector<std::string> out;
+    for (const char* text : texts)
+        if (text != nullptr) out.push_back(text);
+    return out;
+}
+
+std::string keyOf(int scanCode) {
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(scanCode));
+    return key;
+}
+
 std::string iniOfAllRows() {
     std::string ini = "[Settings]\r\nKeyDefineList=on\r\n[ScanCode]\r\n";
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
@@ -81,7 +111,8 @@ TEST(BuildScanMap, AllLinesOfOneFileWithTheListingInScanCodeOrder) {
         EXPECT_EQ(std::memcmp(&e, &zero, sizeof e), 0) << "scan code " << s;
     }
 
-    std::vector<std::string> lines = rig.library.logLines();
+    // The warnings of these rows are the warning table's business.
+    std::vector<std::string> lines = withoutWarnings(rig.library.logLines());
     const auto first = std::find(lines.begin(), lines.end(), std::string(kListingHeader1));
     ASSERT_NE(first, lines.end());
     EXPECT_EQ(std::vector<std::string>(first, lines.end()), expected);
@@ -105,21 +136,144 @@ TEST(BuildScanMap, WithoutTheListingNoHeaderAndNoListingLine) {
 }
 
 // Exactly the 256 keys "0x000" to "0x0ff" of section "ScanCode" are read, in
-// ascending order, each on the full path.
+// ascending order, each on the full path; then the whole section, on the
+// same path, for the names that are never read.
 TEST(BuildScanMap, ReadsTheKeysOfEveryScanCodeInOrder) {
     FakeProfile profile;
     FakeHookLibrary library;
     static ScanMap table;
     profile.files[kTestIniPath] = "[ScanCode]\r\n0x100=80\r\n0x1e=80\r\n";
-    BuildScanMap(table, 0, profile, kTestDirectory, library);
+    EXPECT_EQ(BuildScanMap(table, 0, profile, kTestDirectory, library), 2u);
     ASSERT_EQ(profile.calls.size(), 256u);
     char expected[96];
     for (int s = 0; s < 256; ++s) {
         std::snprintf(expected, sizeof expected, "read %s [ScanCode] 0x%3.3x", kTestIniPath, static_cast<unsigned>(s));
         EXPECT_EQ(profile.calls[s], expected);
     }
+    EXPECT_EQ(profile.sectionCalls, std::vector<std::string>{std::string("section ") + kTestIniPath + " [ScanCode]"});
     for (const ScanMapEntry& e : table.entries) EXPECT_EQ(e.defined, 0) << "only three-digit keys count";
-    EXPECT_TRUE(library.calls.empty());
+    const std::vector<std::string> warned = {
+        "log KEY DEFINE WARNING 0x100: a key name that is never read (the keys are 0x000 to 0x0ff)",
+        "log KEY DEFINE WARNING 0x1e: a key name that is never read (the keys are 0x000 to 0x0ff)"};
+    EXPECT_EQ(library.calls, warned);
+}
+
+const ScanMap kNoTable{};
+
+class CollectedWarnings : public KeyWarnings {
+public:
+    std::vector<std::string> lines;
+    void add(const char* line) override { lines.push_back(line); }
+};
+
+TEST(KeyWarnings, EachLineGivesItsWarnings) {
+    for (const cases::KeyWarningCase& row : cases::kKeyWarningCases) {
+        SCOPED_TRACE(row.name);
+        CollectedWarnings got;
+        const std::size_t count = keyLineWarnings(row.scanCode, row.value, got);
+        EXPECT_EQ(got.lines, listOf(row.warnings));
+        EXPECT_EQ(count, got.lines.size());
+    }
+    CollectedWarnings none;
+    EXPECT_EQ(keyLineWarnings(0x1e, "", none), 0u) << "an empty value: the key is left undefined on purpose";
+    EXPECT_TRUE(none.lines.empty());
+}
+
+// The table is built as ever; the load logs each key's warnings after its
+// listing line, returns their number, and builds the table as without them.
+TEST(BuildScanMap, AllWarningRowsOfOneFileAfterTheirListingLines) {
+    std::string ini = "[ScanCode]\r\n";
+    std::vector<const cases::KeyWarningCase*> rows;
+    for (const cases::KeyWarningCase& row : cases::kKeyWarningCases) {
+        ini += keyOf(row.scanCode) + "=" + row.value + "\r\n";
+        rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->scanCode < b->scanCode; });
+    FakeProfile profile;
+    profile.files[kTestIniPath] = ini;
+    FakeHookLibrary library;
+    static ScanMap table;
+    const std::size_t count = BuildScanMap(table, 1, profile, kTestDirectory, library);
+
+    std::vector<std::string> expected = {kListingHeader1, kListingHeader2};
+    for (const cases::KeyWarningCase* row : rows) {
+        ScanMapEntry entry;
+        parseKeyLine(row->value, entry);
+        EXPECT_EQ(std::memcmp(&entry, &table.entries[row->scanCode], sizeof entry), 0) << row->name;
+        char line[kListingLineBytes];
+        listingLine(row->scanCode, entry, line, sizeof line);
+        expected.push_back(line);
+        for (const std::string& warning : listOf(row->warnings)) expected.push_back(warning);
+    }
+    EXPECT_EQ(library.logLines(), expected);
+    EXPECT_EQ(count, warningsOf(expected).size());
+}
+
+// The names as either reader lists them: Wine's, and the lines as they stand
+// (comments, blanks around "=") as Windows' may.
+TEST(KeyWarnings, EachSectionGivesItsWarningsAsEitherReaderListsIt) {
+    for (const bool asWritten : {false, true}) {
+        for (const cases::KeySectionCase& row : cases::kKeySectionCases) {
+            SCOPED_TRACE(std::string(row.name) + (asWritten ? ", lines as written" : ", lines as Wine lists them"));
+            FakeProfile profile;
+            profile.linesAsWritten = asWritten;
+            profile.files[kTestIniPath] = std::string("[Settings]\r\n[ScanCode]\r\n") + row.lines + "[Other]\r\n0x21=\r\n";
+            FakeHookLibrary library;
+            static ScanMap table;
+            const std::size_t count = BuildScanMap(table, 0, profile, kTestDirectory, library);
+            EXPECT_EQ(warningsOf(library.logLines()), listOf(row.warnings));
+            EXPECT_EQ(count, listOf(row.warnings).size());
+        }
+    }
+    // An empty name, which only a reader that lists lines as written hands over.
+    CollectedWarnings got;
+    const char section[] = "=80\0 0x030 =80,\0";
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, kNoTable, got), 1u);
+    EXPECT_EQ(got.lines, std::vector<std::string>{
+                             "KEY DEFINE WARNING \"\": a key name that is never read (the keys are 0x000 to 0x0ff)"});
+}
+
+// A key's line after a line of the key without "=": the fake reader skips
+// the line without "=" and takes it (Windows' key listing leaves such lines
+// out); Wine's takes the line without "=" and the entry stays undefined,
+// which the warning then says.
+TEST(KeyWarnings, ALineHiddenByALineWithoutEqualsSign) {
+    const char section[] = "0x052\0" "0x052=80,01e000000:\0" "0x053\0" "0x053=\"\"\0";
+    static ScanMap table;
+    std::memset(&table, 0, sizeof table);
+    CollectedWarnings wine;
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, table, wine), 3u);
+    EXPECT_EQ(wine.lines, (std::vector<std::string>{
+                              "KEY DEFINE WARNING 0x052: a line without \"=\", never read as a definition",
+                              "KEY DEFINE WARNING 0x052: line 2 of this key, never read (the reader took the line"
+                              " without \"=\" before it)",
+                              "KEY DEFINE WARNING 0x053: a line without \"=\", never read as a definition"}))
+        << "an empty value in quotes is no definition either way";
+    table.entries[0x52].defined = 1;
+    CollectedWarnings windows;
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, false, table, windows), 2u);
+    EXPECT_EQ(windows.lines[1], "KEY DEFINE WARNING 0x053: a line without \"=\", never read as a definition");
+
+    FakeProfile profile;
+    profile.files[kTestIniPath] = "[ScanCode]\r\n0x052\r\n0x052=80,01e000000:\r\n";
+    FakeHookLibrary library;
+    EXPECT_EQ(BuildScanMap(table, 0, profile, kTestDirectory, library), 1u);
+    EXPECT_EQ(table.entries[0x52].defined, 1);
+}
+
+// A section that did not fit: its last text is cut, so its name is not
+// judged; a name longer than a warning shows is cut on a whole character.
+TEST(KeyWarnings, ACutSectionAndALongName) {
+    CollectedWarnings got;
+    const char section[] = "0x21=1\0" "0x0f\0";
+    EXPECT_EQ(keySectionWarnings(section, sizeof section - 1, true, kNoTable, got), 1u);
+    std::string name = std::string(39, 'k') + "\x83\x4c";  // 39 bytes and キ
+    const std::string text = name + "=80";
+    EXPECT_EQ(keySectionWarnings(text.c_str(), text.size() + 1, false, kNoTable, got), 1u);
+    EXPECT_EQ(got.lines, (std::vector<std::string>{
+                             "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)",
+                             "KEY DEFINE WARNING " + std::string(39, 'k') +
+                                 ": a key name that is never read (the keys are 0x000 to 0x0ff)"}));
 }
 
 // Every load starts from an empty table: a line removed from the file leaves

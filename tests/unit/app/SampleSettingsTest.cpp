@@ -81,5 +81,29 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
     EXPECT_EQ(rig.library.calls.back(), "scanmap");
 }
 
+// Every line of the sample reads as written: no warning, whether the reader
+// lists the section as Wine does or with its comment lines as they stand.
+TEST(SampleSettings, GivesNoKeyWarning) {
+    const std::string sample = sampleFile();
+    ASSERT_FALSE(sample.empty());
+    for (const bool asWritten : {false, true}) {
+        SCOPED_TRACE(asWritten ? "lines as written" : "lines as Wine lists them");
+        FakeProfile profile;
+        profile.linesAsWritten = asWritten;
+        profile.files[kTestIniPath] = sample;
+        FakeHookLibrary library;
+        static ScanMap table;
+        EXPECT_EQ(BuildScanMap(table, 1, profile, kTestDirectory, library), 0u);
+        std::size_t listed = 0;
+        for (const std::string& line : library.logLines()) {
+            EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+            listed += line.rfind("MapData -> ", 0) == 0;
+        }
+        EXPECT_EQ(listed, 5u);
+        char section[kKeySectionBytes];
+        EXPECT_GT(profile.readSection(kTestIniPath, kScanCodeSection, section, sizeof section), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace vorbix

@@ -1,0 +1,196 @@
+// Key warnings over the system's own initialization-file reader: the
+// warning tables give under it what they give natively, and the real tray
+// program logs the warnings of its settings file at its load.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KeyLine.h"
+#include "KeyLineCases.h"
+#include "Settings.h"
+#include "WineHarness.h"
+#include "app_run.h"
+
+namespace vorbix {
+namespace {
+
+// The test's own adapter: the same system calls as the program's profile
+// source, for the values and the section.
+class SystemProfile : public ProfileSource {
+public:
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
+        return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
+    }
+    bool write(const char*, const char*, const char*, const char*) override { return false; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override {
+        return GetPrivateProfileSectionA(section, out, static_cast<DWORD>(size), path);
+    }
+};
+
+class Lines : public HookLibrary {
+public:
+    std::vector<std::string> lines;
+    void hook(WindowHandle, std::int32_t) override {}
+    std::int32_t unhook() override { return 0; }
+    void keyTrace(bool) override {}
+    void pravikon(bool) override {}
+    void setScanMap(const ScanMap&) override {}
+    void logLine(const char* text) override { lines.push_back(text); }
+};
+
+template <std::size_t N>
+std::vector<std::string> listOf(const char* const (&texts)[N]) {
+    std::vector<std::string> out;
+    for (const char* text : texts)
+        if (text != nullptr) out.push_back(text);
+    return out;
+}
+
+std::string keyOf(int scanCode) {
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(scanCode));
+    return key;
+}
+
+class KeyWarningsReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = harness::makeRunDirectory("keywarn");
+        ASSERT_FALSE(directory_.empty());
+    }
+    void TearDown() override { harness::removeTree(directory_); }
+
+    // The file's warnings, as the load logs them, and their number as it
+    // returns it.
+    std::vector<std::string> warningsOf(const std::string& file, std::size_t& count) {
+        EXPECT_TRUE(harness::writeWholeFile(directory_ + "\\Vorbix.ini", file));
+        Lines lines;
+        count = BuildScanMap(table_, 0, profile_, directory_.c_str(), lines);
+        return lines.lines;
+    }
+
+    std::string directory_;
+    SystemProfile profile_;
+    ScanMap table_{};
+};
+
+TEST_F(KeyWarningsReader, TheLineRowsGiveTheirWarningsInKeyOrder) {
+    std::string file = "[ScanCode]\r\n";
+    std::vector<std::string> expected;
+    for (int s = 0; s < 256; ++s) {
+        for (const cases::KeyWarningCase& row : cases::kKeyWarningCases) {
+            if (row.scanCode != s) continue;
+            file += keyOf(s) + "=" + row.value + "\r\n";
+            for (const std::string& warning : listOf(row.warnings)) expected.push_back(warning);
+        }
+    }
+    std::size_t count = 0;
+    EXPECT_EQ(warningsOf(file, count), expected);
+    EXPECT_EQ(count, expected.size());
+}
+
+TEST_F(KeyWarningsReader, TheSectionRowsGiveTheirWarnings) {
+    for (const cases::KeySectionCase& row : cases::kKeySectionCases) {
+        SCOPED_TRACE(row.name);
+        std::size_t count = 0;
+        EXPECT_EQ(warningsOf(std::string("[ScanCode]\r\n") + row.lines + "[Other]\r\n0x21=\r\n", count),
+                  listOf(row.warnings));
+        EXPECT_EQ(count, listOf(row.warnings).size());
+    }
+}
+
+// How the reader lists a section. Wine's drops the blanks around "=" and
+// the comment lines and keeps quotes; Windows' is not pinned here (it may
+// keep the blanks and the comments), and the key checks read both alike.
+TEST_F(KeyWarningsReader, HowTheSystemListsASection) {
+    ASSERT_TRUE(harness::writeWholeFile(directory_ + "\\Vorbix.ini",
+                                        "[ScanCode]\r\n; a comment\r\n0x01e = \"80\"\r\n0x051\r\n\r\n0x21=1\r\n"));
+    char section[256];
+    std::memset(section, 'Q', sizeof section);
+    const DWORD length =
+        GetPrivateProfileSectionA("ScanCode", section, sizeof section, (directory_ + "\\Vorbix.ini").c_str());
+    const std::string listed(section, length + 1);
+    if (harness::runningUnderWine()) {
+        EXPECT_EQ(listed, std::string("0x01e=\"80\"\0" "0x051\0" "0x21=1\0", 25));
+    } else {
+        std::printf("Windows lists the section as: ");
+        for (char c : listed) std::printf("%s", c == 0 ? "\\0" : std::string(1, c).c_str());
+        std::printf("\n");
+    }
+    EXPECT_EQ(section[length], 0);
+    std::size_t count = 0;
+    const std::vector<std::string> expected = {
+        "KEY DEFINE WARNING 0x051: a line without \"=\", never read as a definition",
+        "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)"};
+    EXPECT_EQ(warningsOf(harness::readWholeFile(directory_ + "\\Vorbix.ini"), count), expected);
+}
+
+// A key's line after a line of the key without "=": Wine's value reader
+// takes the line without "=" (the key reads as empty); Windows' may skip it,
+// as its key listing does. The warning follows what the reader did.
+TEST_F(KeyWarningsReader, ALineHiddenByALineWithoutEqualsSign) {
+    std::size_t count = 0;
+    const std::vector<std::string> warned = warningsOf("[ScanCode]\r\n0x052\r\n0x052=80,01e000000:\r\n", count);
+    std::vector<std::string> expected = {"KEY DEFINE WARNING 0x052: a line without \"=\", never read as a definition"};
+    if (table_.entries[0x52].defined == 0) {
+        expected.push_back(
+            "KEY DEFINE WARNING 0x052: line 2 of this key, never read (the reader took the line without \"=\" "
+            "before it)");
+    }
+    if (harness::runningUnderWine()) {
+        EXPECT_EQ(table_.entries[0x52].defined, 0) << "Wine takes the line without =";
+    }
+    EXPECT_EQ(warned, expected);
+    EXPECT_EQ(count, expected.size());
+}
+
+// The real program: a key code with a capital letter, a name it never reads
+// and a second line of a key, each named in the log at the load, right after
+// the settings' own lines.
+class AppKeyWarnings : public apprun::ProgramTest {
+protected:
+    AppKeyWarnings() : ProgramTest("keywarn") {}
+};
+
+TEST_F(AppKeyWarnings, TheProgramLogsTheWarningsOfItsSettingsFile) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(
+        "[Settings]\r\n"
+        "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+        "[ScanCode]\r\n"
+        "; Q as A, with a capital letter\r\n"
+        "0x010=80,01E000000:\r\n"
+        "0x21=80,01e000000:\r\n"
+        "0x010=80,01e000000:\r\n"
+        "0x011 = 80,01e000000:\r\n"));
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+    const int pravikon = run.waitFor("Pravikon MODE  = OFF");
+    ASSERT_GE(pravikon, 0);
+    const std::vector<std::string> expected = {
+        "KEY DEFINE WARNING 0x010: the key code \"01E\" at positions 3-5 (Normal) has a capital letter 'E' at "
+        "position 5: read as no key",
+        "KEY DEFINE WARNING 0x21: a key name that is never read (the keys are 0x000 to 0x0ff)",
+        "KEY DEFINE WARNING 0x010: line 2 of this key, never read (only its first line with \"=\" counts)",
+    };
+    ASSERT_GE(run.waitFor(expected.back(), static_cast<std::size_t>(pravikon)), 0);
+    std::vector<std::string> warned;
+    for (const std::string& line : run.programMessages())
+        if (line.rfind(kKeyWarningHead, 0) == 0) warned.push_back(line);
+    EXPECT_EQ(warned, expected);
+    const std::vector<std::string> messages = run.programMessages();
+    const std::size_t first = static_cast<std::size_t>(pravikon) + 1;
+    ASSERT_GE(messages.size(), first + expected.size());
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + first, messages.begin() + first + expected.size()), expected);
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+}  // namespace
+}  // namespace vorbix

@@ -1,0 +1,8 @@
+# Key warnings over the system's initialization-file reader, and the real tray
+# program logging those of its settings file.
+if(TARGET Vorbix_program)
+  vorbix_wine_test(app_key_warnings SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app_key_warnings.cpp
+    LIBS app_core shell32 GTest::gtest_main TIMEOUT 120)
+  target_include_directories(app_key_warnings PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  add_dependencies(app_key_warnings Vorbix_program Vorbix fixture_window)
+endif()
