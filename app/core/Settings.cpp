@@ -139,7 +139,8 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library,
     std::snprintf(line, sizeof line, "Pravikon MODE  = %s", onOff(state.PravikonSupport));
     library.logLine(line);
 
-    BuildScanMap(state.keyTable, state.KeyDefineList, profile, directory, library, &utf8Seen);
+    const std::size_t keyWarnings =
+        BuildScanMap(state.keyTable, state.KeyDefineList, profile, directory, library, &utf8Seen);
     library.setScanMap(state.keyTable);
 
     // The file is code page 932 text. Windows' reader takes a UTF-8 byte
@@ -153,7 +154,7 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library,
         // Nothing to read: no target is set, so nothing is ever hooked.
         findings->missing = startBytes == 0;
         findings->utf8 = marked || utf8Seen;
-        findings->keyWarnings = 0;
+        findings->keyWarnings = static_cast<int>(keyWarnings);
     }
     if (marked) {
         std::snprintf(line, sizeof line,

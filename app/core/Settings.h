@@ -53,7 +53,8 @@ bool looksLikeUtf8(const char* text);
 // (with a byte order mark, or with values that read as UTF-8) is read as it
 // is, and one more line at the end of the load names the file and the
 // encoding to save it in. findings, when given, gets what the user must be
-// told of: a file that is missing or empty, one saved as UTF-8.
+// told of: a file that is missing or empty, one saved as UTF-8, how many
+// key definition warnings the load logged.
 void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings = nullptr);
 
 }  // namespace vorbix

@@ -44,7 +44,7 @@ struct Balloon {
 struct LoadFindings {
     bool missing = false;  // no file, or an empty one: no target is set
     bool utf8 = false;     // saved as UTF-8 (with or without the mark)
-    int keyWarnings = 0;   // key lines of [ScanCode] that gave warnings
+    int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
 };
 
 // The log line of each line of a balloon's text: "TRAY BALLOON   -> <line>".

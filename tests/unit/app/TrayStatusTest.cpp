@@ -169,8 +169,8 @@ TEST(TrayBalloon, EachCauseOncePerWindowOrLoad) {
     const std::string utf8Text =
         "設定ファイル Vorbix.ini がUTF-8で保存されています。Shift_JIS(コードページ932)で保存し直してください。";
     auto keyText = [](int n) {
-        return "キー定義 " + std::to_string(n) +
-               " 行に読めない箇所があります。ログの KEY DEFINE WARNING の行がその箇所を示します。";
+        return "キー定義に読めない箇所が " + std::to_string(n) +
+               " 件あります。ログの KEY DEFINE WARNING の行がその箇所を示します。";
     };
     const Step steps[] = {
         {"other bitness, first time", Event::OtherBitness, 0x42, "Windows 7 - VM", 0, "", {},

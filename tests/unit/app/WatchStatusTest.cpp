@@ -34,6 +34,36 @@ std::vector<std::string> balloonLines(const std::vector<std::string>& calls) {
     return out;
 }
 
+// A key code with a capital letter, and a flag digit that is none.
+constexpr char kWarningsIni[] =
+    "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n[ScanCode]\r\n0x010=80,02B------:---------\r\n"
+    "0x011=8G,01e------:---------\r\n";
+// "キー定義に読めない箇所が " n " 件あります。ログの KEY DEFINE WARNING の行がその箇所を示します。"
+std::string keyWarningsText(std::size_t n) {
+    return "\x83\x4c\x81\x5b\x92\xe8\x8b\x60\x82\xc9\x93\xc7\x82\xdf\x82\xc8\x82\xa2\x89\xd3\x8f\x8a\x82\xaa " +
+           std::to_string(n) +
+           " \x8c\x8f\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\x83\x8d\x83\x4f\x82\xcc KEY DEFINE WARNING \x82\xcc\x8d\x73"
+           "\x82\xaa\x82\xbb\x82\xcc\x89\xd3\x8f\x8a\x82\xf0\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+}
+
+std::size_t warningLines(const std::vector<std::string>& calls) {
+    std::size_t n = 0;
+    for (const std::string& call : calls) n += call.rfind("log KEY DEFINE WARNING ", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The balloon counts the warning lines of its load, and comes after them.
+TEST(WatchStatus, KeyDefinitionWarningsAreCountedInTheLoadsBalloon) {
+    WatchRig rig(cases::kIni);
+    rig.profile.files[kTestIniPath] = kWarningsIni;
+    rig.state->reloadRequested = 1;
+    rig.watch.pass();
+    const std::size_t warnings = warningLines(rig.library.calls);
+    ASSERT_GE(warnings, 2u);
+    EXPECT_EQ(balloonLines(rig.library.calls), std::vector<std::string>{keyWarningsText(warnings)});
+    EXPECT_EQ(rig.library.calls.back().rfind(kBalloonPrefix, 0), 0u) << "the balloon's line ends the load";
+}
+
 // Each reload is a load of its own: its causes are told again, once each; a
 // file that reads as written is told nothing.
 TEST(WatchStatus, EachLoadTellsItsCausesOnce) {
