@@ -82,8 +82,14 @@ extern "C" LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam) 
     return CallNextHookEx(reinterpret_cast<HHOOK>(gShared.hookHandle), code, wParam, lParam);
 }
 
-extern "C" void GST_HOOK(HWND window, int mode) {
-    if (vorbix::Lifecycle* lib = library()) lib->hook(reinterpret_cast<vorbix::WindowHandle>(window), mode);
+extern "C" int GST_HOOK(HWND window, int mode) {
+    vorbix::Lifecycle* lib = library();
+    const vorbix::InstallResult result = lib != nullptr
+                                             ? lib->hook(reinterpret_cast<vorbix::WindowHandle>(window), mode)
+                                             : vorbix::InstallResult{false, ERROR_DLL_INIT_FAILED};
+    // Last, after the library's own log lines, which change the last error.
+    SetLastError(result.error);
+    return result.installed ? 1 : 0;
 }
 
 extern "C" int GST_UNHOOK() {

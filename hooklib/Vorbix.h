@@ -38,7 +38,10 @@ public:
 
 extern "C" {
 // Plain C calls, so their names are exported undecorated.
-VORBIX_API void GST_HOOK(HWND window, int mode);
+// Non-zero when the hook is installed, 0 when not; either way the thread's
+// last error is then the system's reason (0 on success), e.g. 5 for a window
+// of a program that runs with higher rights.
+VORBIX_API int GST_HOOK(HWND window, int mode);
 VORBIX_API int GST_UNHOOK();
 // The hook procedure. Exported by Vorbix.def only, which gives it the
 // undecorated name alone; a dllexport here would add "GST_KeyProc@12".

@@ -71,13 +71,20 @@ public:
     virtual std::size_t errorText(std::uint32_t error, char* out, std::size_t size) = 0;
 };
 
+// What GST_HOOK reported: whether the hook is installed, and the system's
+// error code (its last error) when it is not.
+struct HookResult {
+    bool installed;
+    std::uint32_t error;
+};
+
 // The hook library's exports, as the program uses them (the CVorbix object
 // and GST_HOOK / GST_UNHOOK).
 class HookLibrary {
 public:
     virtual ~HookLibrary() = default;
 
-    virtual void hook(WindowHandle window, std::int32_t mode) = 0;  // GST_HOOK; its result is not used
+    virtual HookResult hook(WindowHandle window, std::int32_t mode) = 0;  // GST_HOOK
     virtual std::int32_t unhook() = 0;                             // GST_UNHOOK: the GuestMode at that moment
     virtual void keyTrace(bool on) = 0;                            // CVorbix::KeyTrace
     virtual void pravikon(bool on) = 0;                            // CVorbix::Pravikon

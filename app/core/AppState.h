@@ -19,13 +19,28 @@ constexpr std::size_t kCaptionBytes = 256;       // 255 bytes and the NUL
 constexpr std::size_t kDirectoryBytes = 260;     // programDirectory
 constexpr std::size_t kSettingsPathBytes = 272;  // the directory, "\\" and "Vorbix.ini"
 
-// The three configured target windows and the watch thread's hook. Arrays
-// are indexed by target number - 1.
-struct TargetWindowTable {
-    // Written by the settings loader only; "" disables the entry.
+// What one load read from the settings file: the targets' captions and
+// comparisons, the three flags and the key table. Arrays are indexed by
+// target number - 1.
+struct Settings {
+    // "" disables the entry.
     char caption[kTargetCount][kCaptionBytes] = {};
-    // 1: a window text that begins with the caption matches; otherwise it
-    // must equal the caption. Written by the settings loader only.
+    // true: a window text that begins with the caption matches; otherwise it
+    // must equal the caption.
+    bool prefixMatch[kTargetCount] = {};
+    bool KeyDefineList = false;
+    bool KeybordTrace = false;
+    bool PravikonSupport = false;
+    ScanMap keyTable = {};
+};
+
+// The three configured target windows as the watch thread matches them, and
+// its hook. Arrays are indexed by target number - 1.
+struct TargetWindowTable {
+    // The last load's captions and comparisons (1: prefix), copied by the
+    // settings loader, which runs where the watch thread reads them (on that
+    // thread, or before it exists): the watch pass needs no lock for them.
+    char caption[kTargetCount][kCaptionBytes] = {};
     std::uint8_t prefixMatch[kTargetCount] = {};
     // GuestMode handed to GST_HOOK for the target: 2 for all three right
     // after the first load, then written by the watch thread alone (the result
@@ -35,33 +50,41 @@ struct TargetWindowTable {
     WindowHandle hookedWindow = 0;
 };
 
-// About 62 KB with the key table: one static instance, not on a stack.
-struct AppState {
+// About 63 KB with the key table: one static instance, not on a stack.
+class AppState {
+public:
     // The program file's directory without a trailing backslash (set once by
     // the entry, before any other thread exists).
     char programDirectory[kDirectoryBytes] = {};
 
     TargetWindowTable targets;
-
-    // Setting flags: 1 on, 0 off. Written by the settings loader only.
-    std::uint8_t KeyDefineList = 0;
-    std::uint8_t KeybordTrace = 0;
+    // The last load's PravikonSupport as the watch pass reads it (1 on, 0
+    // off): copied by the loader, as the captions are.
     std::uint8_t PravikonSupport = 0;
-
-    // The program's own key table; the library gets a copy at every load.
-    ScanMap keyTable = {};
 
     // Set by the exit command, polled by the message loop and the watch thread.
     std::atomic<std::uint8_t> quitRequested{0};
-    // Set by the settings dialog's OK, cleared by the watch thread after the reload.
+    // Set by the settings dialog, taken and cleared by the watch thread in one
+    // exchange before the reload, so a request made during a load is not lost.
     std::atomic<std::uint8_t> reloadRequested{0};
     // Switched by the menu's pause command, read by the watch thread.
     PauseSwitch pause;
 
-    // Held by LoadSettings for the whole load, and by the settings dialog
-    // while it reads the captions and flags for its fields: a dialog opened
-    // before the reload of the previous OK has run must not see half a load.
-    std::mutex settingsLock;
+    // A copy of the last load's value, whole: a dialog opened while a load
+    // runs sees the load before it, never half of one.
+    Settings settings() const {
+        std::lock_guard<std::mutex> guard(settingsLock_);
+        return settings_;
+    }
+    // The loader's last step: the new value replaces the old one whole.
+    void storeSettings(const Settings& value) {
+        std::lock_guard<std::mutex> guard(settingsLock_);
+        settings_ = value;
+    }
+
+private:
+    mutable std::mutex settingsLock_;
+    Settings settings_;
 };
 
 // Right after the first settings load at start-up: every target starts in

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "KeyLine.h"
-#include "Modes.h"
 
 namespace vorbix {
 
@@ -21,13 +20,66 @@ constexpr std::size_t kLoadLineBytes = 640;
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
-const char* onOff(std::uint8_t flag) { return isOn(flag) ? "ON" : "OFF"; }
+const char* onOff(bool flag) { return flag ? "ON" : "OFF"; }
 
-std::uint8_t readFlag(ProfileSource& profile, const char* directory, const char* key, bool& utf8Seen) {
+bool readFlag(ProfileSource& profile, const char* directory, const char* key, bool& utf8Seen) {
     char value[kFlagValueBytes];
     ReadSetting(profile, directory, kSettingsSection, key, value, sizeof value);
     if (looksLikeUtf8(value)) utf8Seen = true;
-    return isOnValue(value) ? 1 : 0;
+    return isOnValue(value);
+}
+
+// What the readers take off either end of a value: blanks and tabs, and in
+// Wine's reader the other white-space characters too.
+bool strippedAtEnds(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool quote(char c) { return c == '"' || c == '\''; }
+
+// The values' log lines, with the trace and Pravikon flags handed to the
+// library, in the order the log has always shown them.
+void logSettings(const Settings& value, const char* path, HookLibrary& library) {
+    char line[kLoadLineBytes];
+    std::snprintf(line, sizeof line, "%s%s", "INI File name = ", path);
+    library.logLine(line);
+    for (int n = 1; n <= kTargetCount; ++n) {
+        std::snprintf(line, sizeof line, "TARGET GST WINDOW TITLE[%d] = %s%s", n,
+                      value.prefixMatch[n - 1] ? kPrefixMarker : kExactMarker, value.caption[n - 1]);
+        library.logLine(line);
+    }
+    std::snprintf(line, sizeof line, "SCANCODE LIST  = %s", onOff(value.KeyDefineList));
+    library.logLine(line);
+    library.keyTrace(value.KeybordTrace);
+    std::snprintf(line, sizeof line, "KEYBOARD TRACE = %s", onOff(value.KeybordTrace));
+    library.logLine(line);
+    library.pravikon(value.PravikonSupport);
+    std::snprintf(line, sizeof line, "Pravikon MODE  = %s", onOff(value.PravikonSupport));
+    library.logLine(line);
+}
+
+// The file is code page 932 text. Windows' reader takes a UTF-8 byte order
+// mark for part of the first line and misses the first section; UTF-8
+// values are other bytes than the captions and key codes meant. Either way
+// the user would see nothing work: say so, once per load.
+// Returns whether the file has the mark; startBytes gets how many bytes
+// there were to look at (0: no file, or an empty one).
+bool logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLibrary& library,
+                 std::size_t& startBytes) {
+    char line[kLoadLineBytes];
+    unsigned char start[sizeof kByteOrderMark] = {};
+    startBytes = profile.readStart(path, start, sizeof start);
+    const bool marked = startBytes == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0;
+    if (marked) {
+        std::snprintf(line, sizeof line,
+                      "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"
+                      " save it as Shift_JIS (code page 932) without the mark",
+                      path);
+        library.logLine(line);
+    } else if (utf8Seen) {
+        std::snprintf(line, sizeof line,
+                      "INI FILE ENCODING ERROR: %s is saved as UTF-8; save it as Shift_JIS (code page 932)", path);
+        library.logLine(line);
+    }
+    return marked;
 }
 
 }  // namespace
@@ -95,78 +147,73 @@ bool looksLikeUtf8(const char* text) {
     return wide;
 }
 
-void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings) {
-    std::lock_guard<std::mutex> guard(state.settingsLock);
-    const char* directory = state.programDirectory;
-    char path[kSettingsPathBytes];
-    char line[kLoadLineBytes];
+void valueAsWritten(const char* text, char* out, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t length = std::strlen(text);
+    // A trail byte of code page 932 is 0x40 or above: a last byte that is a
+    // blank or a quote is that character, never the half of another.
+    const bool enclose = length > 0 && (strippedAtEnds(static_cast<unsigned char>(text[0])) ||
+                                        strippedAtEnds(static_cast<unsigned char>(text[length - 1])) ||
+                                        (length >= 2 && quote(text[0]) && text[length - 1] == text[0]));
+    std::snprintf(out, size, enclose ? "\"%s\"" : "%s", text);
+}
+
+void readSettingsSection(ProfileSource& profile, const char* programDirectory, Settings& value, bool& utf8Seen) {
     char key[kTargetKeyBytes];
-    bool utf8Seen = false;
-
-    SettingsPath(directory, path, sizeof path);
-    std::snprintf(line, sizeof line, "%s%s", "INI File name = ", path);
-    library.logLine(line);
-
-    TargetWindowTable& targets = state.targets;
     for (int n = 1; n <= kTargetCount; ++n) {
-        char* caption = targets.caption[n - 1];
+        char* caption = value.caption[n - 1];
         std::memset(caption, 0, kCaptionBytes);
         TargetKey(kCaptionKeyStem, n, key);
-        ReadSetting(profile, directory, kSettingsSection, key, caption, kCaptionBytes);
+        // Room for a 255-byte caption in the quotes valueAsWritten puts
+        // around it: given less, the reader cuts the value before its closing
+        // quote and then keeps both quotes.
+        char text[kCaptionBytes + 2];
+        ReadSetting(profile, programDirectory, kSettingsSection, key, text, sizeof text);
+        std::memcpy(caption, text, strnlen(text, kCaptionBytes - 1));
         if (looksLikeUtf8(caption)) utf8Seen = true;
 
         char compare[kCompareValueBytes];
         TargetKey(kCompareKeyStem, n, key);
-        ReadSetting(profile, directory, kSettingsSection, key, compare, sizeof compare);
-        targets.prefixMatch[n - 1] = isOnValue(compare) ? 1 : 0;
-
-        std::snprintf(line, sizeof line, "TARGET GST WINDOW TITLE[%d] = %s%s", n,
-                      isOn(targets.prefixMatch[n - 1]) ? kPrefixMarker : kExactMarker, caption);
-        library.logLine(line);
+        ReadSetting(profile, programDirectory, kSettingsSection, key, compare, sizeof compare);
+        value.prefixMatch[n - 1] = isOnValue(compare);
     }
+    value.KeyDefineList = readFlag(profile, programDirectory, kKeyDefineListKey, utf8Seen);
+    value.KeybordTrace = readFlag(profile, programDirectory, kKeybordTraceKey, utf8Seen);
+    value.PravikonSupport = readFlag(profile, programDirectory, kPravikonSupportKey, utf8Seen);
+}
 
-    state.KeyDefineList = readFlag(profile, directory, kKeyDefineListKey, utf8Seen);
-    std::snprintf(line, sizeof line, "SCANCODE LIST  = %s", onOff(state.KeyDefineList));
-    library.logLine(line);
+void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings) {
+    const char* directory = state.programDirectory;
+    char path[kSettingsPathBytes];
+    SettingsPath(directory, path, sizeof path);
+    bool utf8Seen = false;
 
-    state.KeybordTrace = readFlag(profile, directory, kKeybordTraceKey, utf8Seen);
-    library.keyTrace(isOn(state.KeybordTrace));
-    std::snprintf(line, sizeof line, "KEYBOARD TRACE = %s", onOff(state.KeybordTrace));
-    library.logLine(line);
-
-    state.PravikonSupport = readFlag(profile, directory, kPravikonSupportKey, utf8Seen);
-    library.pravikon(isOn(state.PravikonSupport));
-    std::snprintf(line, sizeof line, "Pravikon MODE  = %s", onOff(state.PravikonSupport));
-    library.logLine(line);
-
+    // 62 KB on the loading thread's stack: the load allocates nothing, and
+    // the state's value is replaced only once the load is complete.
+    Settings value;
+    readSettingsSection(profile, directory, value, utf8Seen);
+    logSettings(value, path, library);
+    // Built here rather than in the read: it logs the listing (and what it
+    // finds wrong in a line) as it reads, after the lines above.
     const std::size_t keyWarnings =
-        BuildScanMap(state.keyTable, state.KeyDefineList, profile, directory, library, &utf8Seen);
-    library.setScanMap(state.keyTable);
-
-    // The file is code page 932 text. Windows' reader takes a UTF-8 byte
-    // order mark for part of the first line and misses the first section;
-    // UTF-8 values are other bytes than the captions and key codes meant.
-    // Either way the user would see nothing work: say so, once per load.
-    unsigned char start[sizeof kByteOrderMark] = {};
-    const std::size_t startBytes = profile.readStart(path, start, sizeof start);
-    const bool marked = startBytes == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0;
+        BuildScanMap(value.keyTable, value.KeyDefineList ? 1 : 0, profile, directory, library, &utf8Seen);
+    library.setScanMap(value.keyTable);
+    std::size_t startBytes = 0;
+    const bool marked = logEncoding(profile, path, utf8Seen, library, startBytes);
     if (findings != nullptr) {
         // Nothing to read: no target is set, so nothing is ever hooked.
         findings->missing = startBytes == 0;
         findings->utf8 = marked || utf8Seen;
         findings->keyWarnings = static_cast<int>(keyWarnings);
     }
-    if (marked) {
-        std::snprintf(line, sizeof line,
-                      "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"
-                      " save it as Shift_JIS (code page 932) without the mark",
-                      path);
-        library.logLine(line);
-    } else if (utf8Seen) {
-        std::snprintf(line, sizeof line,
-                      "INI FILE ENCODING ERROR: %s is saved as UTF-8; save it as Shift_JIS (code page 932)", path);
-        library.logLine(line);
+
+    TargetWindowTable& targets = state.targets;
+    for (int n = 0; n < kTargetCount; ++n) {
+        std::memcpy(targets.caption[n], value.caption[n], kCaptionBytes);
+        targets.prefixMatch[n] = value.prefixMatch[n] ? 1 : 0;
     }
+    state.PravikonSupport = value.PravikonSupport ? 1 : 0;
+    state.storeSettings(value);
 }
 
 }  // namespace vorbix

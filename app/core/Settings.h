@@ -1,5 +1,6 @@
 // The settings file "Vorbix.ini" in the program's directory: one value read
-// or written, and the whole load into the program's state and the library.
+// or written, the values of section Settings read into a Settings value, and
+// the whole load into the program's state and the library.
 #pragma once
 
 #include <cstddef>
@@ -46,15 +47,31 @@ bool isOnValue(const char* value);
 // page 932 with Japanese characters is almost never valid UTF-8.
 bool looksLikeUtf8(const char* text);
 
-// Reads the whole file into state (captions, comparison modes, the three
-// flags, the key table), hands the trace and Pravikon flags and the key table
-// to the library, and logs what it read. Takes state.settingsLock for the
-// whole load. Never touches savedMode or hookedWindow. A file saved as UTF-8
-// (with a byte order mark, or with values that read as UTF-8) is read as it
-// is, and one more line at the end of the load names the file and the
-// encoding to save it in. findings, when given, gets what the user must be
-// told of: a file that is missing or empty, one saved as UTF-8, how many
-// key definition warnings the load logged.
+// The text to hand to WriteSetting so that ReadSetting gives text back
+// exactly. The system's reader drops leading and trailing blanks and one pair
+// of enclosing quotes ("..." or '...'): such a value is written enclosed in
+// double quotes, which the reader then takes off again; any other value is
+// written as it is. out gets the text and a NUL: size strlen(text) + 3 holds
+// every case (a longer text is cut).
+void valueAsWritten(const char* text, char* out, std::size_t size);
+
+// The values of section "Settings" into value: the three captions (their
+// first 255 bytes), the comparisons and the three flags. Reads nothing else,
+// logs nothing, and leaves value.keyTable alone. utf8Seen is set when a value
+// reads as UTF-8 text (see looksLikeUtf8) and left alone otherwise.
+void readSettingsSection(ProfileSource& profile, const char* programDirectory, Settings& value, bool& utf8Seen);
+
+// The whole load: the values of section Settings (readSettingsSection), their
+// log lines with the trace and Pravikon flags handed to the library, the key
+// table built by BuildScanMap (which logs its listing as it reads) and handed
+// to the library. A file saved as UTF-8 (with a byte order mark, or with
+// values that read as UTF-8) is read as it is, and one more line at the end
+// of the load names the file and the encoding to save it in. Then the value
+// replaces the state's whole (AppState::storeSettings), and the captions,
+// comparisons and Pravikon flag are copied where the watch pass reads them.
+// Never touches savedMode or hookedWindow. findings, when given, gets what
+// the user must be told of: a file that is missing or empty, one saved as
+// UTF-8, how many key definition warnings the load logged.
 void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings = nullptr);
 
 }  // namespace vorbix

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "Cp932.h"
-#include "Modes.h"
 #include "Settings.h"
 
 namespace vorbix {
@@ -17,24 +15,45 @@ const char* keyOf(SettingsFlag flag) { return kFlagKeys[static_cast<int>(flag)];
 
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
+bool& shownFlag(Settings& settings, SettingsFlag flag) {
+    switch (flag) {
+    case SettingsFlag::PravikonSupport: return settings.PravikonSupport;
+    case SettingsFlag::KeyDefineList: return settings.KeyDefineList;
+    case SettingsFlag::KeybordTrace: break;
+    }
+    return settings.KeybordTrace;
+}
+
 // 設定ファイルに書き込めませんでした。
 constexpr char kWriteFailed[] =
     "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
     "\x82\xc5\x82\xb5\x82\xbd\x81" "B";
 
+// The box text for a write that failed: what went wrong, the file, and the
+// system's text (its trailing line ends removed).
+void writeErrorText(const char* path, const char* systemText, char* out, std::size_t size) {
+    out[0] = 0;
+    std::size_t length = std::strlen(systemText);
+    // FormatMessage ends its texts with a line end (and sometimes a blank).
+    while (length > 0 && static_cast<unsigned char>(systemText[length - 1]) <= 0x20) --length;
+    std::size_t used = cp932::append(out, size, 0, kWriteFailed);
+    used = cp932::append(out, size, used, "\r\n\r\n");
+    used = cp932::append(out, size, used, path);
+    used = cp932::append(out, size, used, "\r\n\r\n");
+    cp932::append(out, size, used, systemText, length);
+}
+
 }  // namespace
 
 void SettingsDialogModel::initialise() {
-    {
-        std::lock_guard<std::mutex> lock(state_.settingsLock);
-        for (int n = 0; n < kTargetCount; ++n) {
-            view_.setCaption(n, state_.targets.caption[n]);
-            view_.setPrefixMatch(n, isOn(state_.targets.prefixMatch[n]));
-        }
-        view_.setFlag(SettingsFlag::PravikonSupport, isOn(state_.PravikonSupport));
-        view_.setFlag(SettingsFlag::KeyDefineList, isOn(state_.KeyDefineList));
-        view_.setFlag(SettingsFlag::KeybordTrace, isOn(state_.KeybordTrace));
+    shown_ = state_.settings();
+    for (int n = 0; n < kTargetCount; ++n) {
+        view_.setCaption(n, shown_.caption[n]);
+        view_.setPrefixMatch(n, shown_.prefixMatch[n]);
     }
+    view_.setFlag(SettingsFlag::PravikonSupport, shown_.PravikonSupport);
+    view_.setFlag(SettingsFlag::KeyDefineList, shown_.KeyDefineList);
+    view_.setFlag(SettingsFlag::KeybordTrace, shown_.KeybordTrace);
     char name[kLogNameBytes];
     view_.logName(name, sizeof name);
     view_.showLogName(name);
@@ -43,7 +62,10 @@ void SettingsDialogModel::initialise() {
 }
 
 bool SettingsDialogModel::write(const char* key, const char* text) {
-    if (WriteSetting(profile_, state_.programDirectory, kSettingsSection, key, text)) return true;
+    if (WriteSetting(profile_, state_.programDirectory, kSettingsSection, key, text)) {
+        wroteAny_ = true;
+        return true;
+    }
     // Read at once: the last error is the failed write's.
     char systemText[kErrorTextBytes];
     view_.lastErrorText(systemText, sizeof systemText);
@@ -61,15 +83,26 @@ bool SettingsDialogModel::ok() {
         char text[kCaptionReadBytes];
         const std::size_t length = view_.caption(n, text, sizeof text);
         text[cp932::cut(text, length < sizeof text ? length : sizeof text - 1, kCaptionWriteLimit)] = 0;
+        if (std::strcmp(text, shown_.caption[n]) == 0) continue;
+        char written[kCaptionWriteLimit + 3];
+        valueAsWritten(text, written, sizeof written);
         TargetKey(kCaptionKeyStem, n + 1, key);
-        if (!write(key, text)) return false;
+        if (!write(key, written)) return false;
+        std::memcpy(shown_.caption[n], text, std::strlen(text) + 1);
     }
     for (int n = 0; n < kTargetCount; ++n) {
+        const bool on = view_.prefixMatch(n);
+        if (on == shown_.prefixMatch[n]) continue;
         TargetKey(kCompareKeyStem, n + 1, key);
-        if (!write(key, onOff(view_.prefixMatch(n)))) return false;
+        if (!write(key, onOff(on))) return false;
+        shown_.prefixMatch[n] = on;
     }
     for (SettingsFlag flag : {SettingsFlag::KeyDefineList, SettingsFlag::KeybordTrace, SettingsFlag::PravikonSupport}) {
-        if (!write(keyOf(flag), onOff(view_.flag(flag)))) return false;
+        bool& shown = shownFlag(shown_, flag);
+        const bool on = view_.flag(flag);
+        if (on == shown) continue;
+        if (!write(keyOf(flag), onOff(on))) return false;
+        shown = on;
     }
     return true;
 }
@@ -93,18 +126,5 @@ void SettingsDialogModel::editSettings() {
 }
 
 void SettingsDialogModel::closing() { view_.connectMonitor(false); }
-
-void SettingsDialogModel::writeErrorText(const char* path, const char* systemText, char* out, std::size_t size) {
-    if (out == nullptr || size == 0) return;
-    out[0] = 0;
-    std::size_t length = std::strlen(systemText);
-    // FormatMessage ends its texts with a line end (and sometimes a blank).
-    while (length > 0 && static_cast<unsigned char>(systemText[length - 1]) <= 0x20) --length;
-    std::size_t used = cp932::append(out, size, 0, kWriteFailed);
-    used = cp932::append(out, size, used, "\r\n\r\n");
-    used = cp932::append(out, size, used, path);
-    used = cp932::append(out, size, used, "\r\n\r\n");
-    cp932::append(out, size, used, systemText, length);
-}
 
 }  // namespace vorbix

@@ -67,14 +67,22 @@ public:
     SettingsDialogModel(AppState& state, ProfileSource& profile, SettingsDialogView& view)
         : state_(state), profile_(profile), view_(view) {}
 
-    // The window and its controls exist: show the last load's settings, the
-    // log file name, connect the monitor and put the dialog on top. Holds the
-    // settings lock while it reads the state, so that a load never shows half.
+    // The window and its controls exist: show a copy of the last load's
+    // settings, the log file name, connect the monitor and put the dialog on
+    // top. The copy is kept: OK compares the controls against it.
     void initialise();
-    // OK: writes the nine keys of "Settings". true when all were written and
-    // the dialog may end with IDOK; false after a failed write, which the
-    // user has been shown: the dialog stays open as the user left it.
+    // OK: writes to "Settings" the keys whose control differs from what the
+    // dialog showed, so that a key edited by hand in the file meanwhile
+    // survives unless the user changed it here too. true when every write
+    // succeeded and the dialog may end with IDOK; false after a failed write,
+    // which the user has been shown: the dialog stays open as the user left
+    // it. A key written counts as shown from then on, so a later OK writes
+    // it again only if its control changes again.
     bool ok();
+    // Whether any key was written, by this OK or an earlier one that failed
+    // part-way: then the file no longer holds what the program loaded, and
+    // a Cancel must reload it too.
+    bool wroteAny() const { return wroteAny_; }
     // EN_SETFOCUS of the log file name edit.
     void logNameFocused();
     // "...": the log file name anew, then the file opened.
@@ -84,16 +92,17 @@ public:
     // The dialog ends (OK or Cancel): the hook stops writing into it.
     void closing();
 
-    // The box text for a write that failed: what went wrong, the file, and
-    // the system's text (its trailing line ends removed). Exposed for tests.
-    static void writeErrorText(const char* path, const char* systemText, char* out, std::size_t size);
-
 private:
     bool write(const char* key, const char* text);
 
     AppState& state_;
     ProfileSource& profile_;
     SettingsDialogView& view_;
+    // What the controls showed, then what OK wrote over it. 62 KB with the
+    // key table, which the dialog does not use: the dialog object lives on its
+    // thread's stack, which has room for it.
+    Settings shown_;
+    bool wroteAny_ = false;
 };
 
 }  // namespace vorbix

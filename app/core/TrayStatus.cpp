@@ -182,7 +182,9 @@ const Balloon* TrayStatus::hookFailed(WindowHandle window, const char* caption, 
     text.add(kNotHooked);
     if (error != 0) {
         text.add(kError).number(error);
-        if (reason != nullptr && reason[0] != 0) {
+        if (reason == nullptr || reason[0] == 0) {
+            text.add("\x81\x42");  // 。
+        } else {
             text.add(": ");
             // The advice matters more than the system's wording: the reason
             // gives way to it when the room runs out.

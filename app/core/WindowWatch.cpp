@@ -14,6 +14,9 @@ namespace {
 // (more only where a 64-bit handle needs them).
 unsigned long long handleValue(WindowHandle window) { return static_cast<unsigned long long>(window); }
 
+// Windows refuses a hook into a process that runs with higher rights.
+constexpr std::uint32_t kErrorAccessDenied = 5;
+
 }  // namespace
 
 WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
@@ -29,7 +32,9 @@ WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& li
 bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
 bool WindowWatch::pass() {
-    if (state_.reloadRequested.load() == 1) {
+    // Taken and cleared in one step before the load: an OK that lands during
+    // the load sets it again and gets a load of its own in the next pass.
+    if (state_.reloadRequested.exchange(0) != 0) {
         if (hooked()) {
             log(watchlog::kRestart);
             release();
@@ -38,7 +43,6 @@ bool WindowWatch::pass() {
         // the flags and the key table under the library's feet.
         LoadFindings findings;
         LoadSettings(state_, profile_, library_, &findings);
-        state_.reloadRequested.store(0);
         settingsLoaded(findings);
     }
 
@@ -48,6 +52,7 @@ bool WindowWatch::pass() {
     }
 
     const WindowHandle foreground = windows_.foregroundWindow();
+    if (foreground != refusedWindow_) refusedWindow_ = 0;
     if (hooked()) {
         const WindowHandle window = state_.targets.hookedWindow;
         if (foreground != window || !windows_.isWindow(window) || !windows_.isWindowEnabled(window)) {
@@ -57,7 +62,7 @@ bool WindowWatch::pass() {
     } else if (foreground != 0) {
         if (!windows_.isWindow(foreground) || !windows_.isWindowEnabled(foreground)) {
             log(watchlog::kCheckInactive);
-        } else {
+        } else if (foreground != refusedWindow_) {
             examine(foreground);
         }
     }
@@ -73,6 +78,9 @@ bool WindowWatch::followPause() {
         log(watchlog::kPauseRelease);
         release();
     }
+    // Resumed: a window refused before is tried again, as the user may
+    // have mended the cause meanwhile.
+    if (!paused) refusedWindow_ = 0;
     log(paused ? watchlog::kPaused : watchlog::kResumed);
     return paused;
 }
@@ -139,8 +147,28 @@ void WindowWatch::examine(WindowHandle window) {
     std::snprintf(line_, sizeof line_, "%s, %s", found == 0 ? watchlog::kOtherActive : watchlog::kTargetActive,
                   text_);
     library_.logLine(line_);
-    library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
+    const HookResult hook =
+        library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
+    if (!hook.installed) {
+        hookFailed(window, hook.error);
+        return;
+    }
     tray_.changeIcon(found == 0 ? kIconOtherHooked : kIconTargetHooked);
+}
+
+void WindowWatch::hookFailed(WindowHandle window, std::uint32_t error) {
+    // Nothing to unhook: the library installed nothing.
+    state_.targets.hookedWindow = 0;
+    refusedWindow_ = window;
+    std::snprintf(line_, sizeof line_, "HOOK FAILED    -> NOT HOOKED (hWnd=0x%8.8llx), %s: error %u%s",
+                  handleValue(window), text_, static_cast<unsigned>(error),
+                  error == kErrorAccessDenied ? watchlog::kAccessDenied : "");
+    library_.logLine(line_);
+    tray_.changeIcon(kIconIdle);
+    reason_[0] = 0;
+    windows_.errorText(error, reason_, sizeof reason_);
+    reason_[sizeof reason_ - 1] = 0;
+    balloon(status_.hookFailed(window, text_, error, reason_));
 }
 
 bool WindowWatch::otherBitness(WindowHandle window) {

@@ -48,12 +48,15 @@ public:
     void settingsLoaded(const LoadFindings& findings);
 
     bool hooked() const { return state_.targets.hookedWindow != 0; }
-    int currentTarget() const { return currentTarget_; }
 
 private:
     // GST_UNHOOK, its mode kept for a target, the idle icon.
     void release();
     void examine(WindowHandle window);
+    // The one place where a hook that GST_HOOK did not install is decided:
+    // the window counts as not hooked, its line is logged, the idle icon
+    // shows, and the window is not tried again while it stays in front.
+    void hookFailed(WindowHandle window, std::uint32_t error);
     bool otherBitness(WindowHandle window);
     // The pause as the menu set it: a hook is released when it begins, and
     // nothing is hooked while it lasts. true while paused.
@@ -74,10 +77,14 @@ private:
     int currentTarget_ = 0;  // 1..3, or 0 for none / an other window
     char text_[kTextBytes] = {};
     char line_[384] = {};
+    char reason_[kBalloonTextBytes] = {};  // the system's text of a failed hook's error
     // Windows of the other bitness already named in the log, so that one
     // left in front is named once and not in every pass.
     WindowHandle reportedOthers_[kRememberedOthers] = {};
     int nextReported_ = 0;
+    // The window whose hook failed, while it stays in front; 0 once another
+    // window (or none) was in front, so that it is tried again when it returns.
+    WindowHandle refusedWindow_ = 0;
     bool paused_ = false;  // the pause this thread last acted on
 };
 
@@ -96,6 +103,10 @@ constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8x), %s" and "OTHER  WINDOW -> FOUND
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
 // "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
+// A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
+// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied.
+constexpr char kAccessDenied[] =
+    " (access denied): the emulator probably runs as administrator; start Hanetoki the same way";
 }  // namespace watchlog
 
 }  // namespace vorbix

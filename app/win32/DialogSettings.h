@@ -2,7 +2,7 @@
 // without a parent on a dialog thread of its own and run modally there:
 //
 //   vorbix::win32::SettingsDialog dialog(state, profile, library);
-//   if (dialog.DoModal() == IDOK) ... ask for the reload
+//   if (dialog.DoModal() == IDOK || dialog.wroteSettings()) ... ask for the reload
 //
 // state, profile and library outlive the dialog. The program's imports of
 // Vorbix.dll (CVorbix) are resolved where the program is linked.
@@ -23,6 +23,10 @@ namespace win32 {
 class SettingsDialog : public Dialog, private SettingsDialogView {
 public:
     SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library);
+
+    // Whether OK wrote any key, also when a later write failed and the user
+    // then cancelled: the file then differs from what the program loaded.
+    bool wroteSettings() const { return model_.wroteAny(); }
 
 protected:
     void DestroyWindow() override;

@@ -68,7 +68,9 @@ DWORD WINAPI TrayCommands::SettingsDialogThread(void* self) {
     bool confirmed = false;
     try {
         win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.library_);
-        confirmed = dialog.DoModal() == IDOK;
+        // Cancel after an OK whose writes failed part-way: the keys written
+        // are in the file, so the program reloads it as after OK.
+        confirmed = dialog.DoModal() == IDOK || dialog.wroteSettings();
     } catch (...) {
     }
     commands.menu_.dialogEnded(TrayDialog::Settings, confirmed);

@@ -1,46 +1,10 @@
 #include "Win32AppPlatform.h"
 
-#include <climits>
-
 #include "Bitness.h"
 #include "TrayIcon.h"
 #include "Vorbix.h"
 
 namespace vorbix {
-
-namespace {
-DWORD clampSize(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size); }
-}  // namespace
-
-std::size_t Win32ProfileSource::read(const char* path, const char* section, const char* key, char* out,
-                                     std::size_t size) {
-    if (size == 0) return 0;
-    return GetPrivateProfileStringA(section, key, "", out, clampSize(size), path);
-}
-
-bool Win32ProfileSource::write(const char* path, const char* section, const char* key, const char* text) {
-    return WritePrivateProfileStringA(section, key, text, path) != 0;
-}
-
-std::size_t Win32ProfileSource::readStart(const char* path, unsigned char* out, std::size_t size) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    DWORD got = 0;
-    if (!ReadFile(file, out, clampSize(size), &got, nullptr)) got = 0;
-    CloseHandle(file);
-    return got;
-}
-
-// Wine's reader hands each line over as "key=value" without the blanks
-// around "=" and leaves comment lines out; Windows' may keep both. Neither
-// removes quotes here, unlike GetPrivateProfileStringA. The key checks read
-// names only, alike in both.
-std::size_t Win32ProfileSource::readSection(const char* path, const char* section, char* out, std::size_t size) {
-    if (size < 2) return 0;
-    out[0] = out[1] = 0;
-    return GetPrivateProfileSectionA(section, out, clampSize(size), path);
-}
 
 WindowHandle Win32WindowSource::foregroundWindow() { return fromHwnd(GetForegroundWindow()); }
 
@@ -75,7 +39,12 @@ std::size_t Win32WindowSource::errorText(std::uint32_t error, char* out, std::si
     return length;
 }
 
-void Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) { GST_HOOK(toHwnd(window), mode); }
+HookResult Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) {
+    const bool installed = GST_HOOK(toHwnd(window), mode) != 0;
+    // GST_HOOK leaves its reason as the last error, after its own log lines.
+    const DWORD error = GetLastError();
+    return HookResult{installed, installed ? 0u : static_cast<std::uint32_t>(error)};
+}
 
 std::int32_t Win32HookLibrary::unhook() { return GST_UNHOOK(); }
 

@@ -1,5 +1,6 @@
 // The tray program's seams with the real calls: the settings file through
-// the system's initialization-file functions, the windows through USER32,
+// the system's initialization-file functions (Win32ProfileSource.h, on its
+// own for the tests that read real files), the windows through USER32,
 // the hook library through Vorbix.dll's exports, the tray through
 // Win_TrayIcon.
 #pragma once
@@ -7,19 +8,12 @@
 #include <windows.h>
 
 #include "AppPlatform.h"
+#include "Win32ProfileSource.h"
 
 class CVorbix;
 class Win_TrayIcon;
 
 namespace vorbix {
-
-class Win32ProfileSource : public ProfileSource {
-public:
-    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override;
-    bool write(const char* path, const char* section, const char* key, const char* text) override;
-    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override;
-    std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override;
-};
 
 class Win32WindowSource : public WindowSource {
 public:
@@ -35,7 +29,7 @@ public:
 class Win32HookLibrary : public HookLibrary {
 public:
     explicit Win32HookLibrary(CVorbix& library) : library_(library) {}
-    void hook(WindowHandle window, std::int32_t mode) override;
+    HookResult hook(WindowHandle window, std::int32_t mode) override;
     std::int32_t unhook() override;
     void keyTrace(bool on) override;
     void pravikon(bool on) override;

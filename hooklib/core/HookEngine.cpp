@@ -101,12 +101,17 @@ const char* HookEngine::modeText(std::int32_t guestMode, std::uint8_t pravikonFl
 
 bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam) noexcept {
     // Normal use: trace and monitors off, and no input method to ask. A
-    // keystroke that is then passed on needs only the modifier and mode
-    // tracking and takes no call at all; every other keystroke goes through
-    // all the steps below.
+    // keystroke that is then passed on needs only the thread test and the
+    // modifier and mode tracking; every other keystroke goes through all the
+    // steps below.
     // Locals, so that the flag stores below need not reload the references.
     SharedHookState& s = shared_;
     HookProcessState& p = process_;
+    // Only the thread of the hook GST_HOOK installed is the hooked window's.
+    // A hook left behind elsewhere (Wine keeps calling a killed program's)
+    // would post its keys into the window that the next copy hooked: it
+    // touches nothing and passes every key on.
+    if (s.hookHandle == 0 || s.targetThreadId != platform_.currentThreadId()) return false;
     // The Pravikon test is written out rather than isOn(): only then does the
     // compiler test it and the neighbouring GuestMode with one load.
     const bool quiet = !isOn(s.traceFlag) && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&

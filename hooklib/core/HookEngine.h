@@ -22,6 +22,13 @@ struct KeyCallState {
     ImeContext context = 0;
 };
 
+// What GST_HOOK did: whether a hook is now installed, and the system's error
+// code when none is (0 on success).
+struct InstallResult {
+    bool installed;
+    std::uint32_t error;
+};
+
 class HookEngine {
 public:
     HookEngine(SharedHookState& shared, HookProcessState& process, HookPlatform& platform)
@@ -38,7 +45,7 @@ public:
     void pressModifiers(std::uint8_t lShift, std::uint8_t lCtrl, std::uint8_t rShift, std::uint8_t rCtrl);
 
     // GST_HOOK and GST_UNHOOK (HookInstall.cpp).
-    void install(WindowHandle window, std::int32_t mode);
+    InstallResult install(WindowHandle window, std::int32_t mode);
     std::int32_t uninstall();
 
     // The text the mode monitor shows for these states (CP932).

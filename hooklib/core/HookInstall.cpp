@@ -25,8 +25,12 @@ private:
 };
 }  // namespace
 
-void HookEngine::install(WindowHandle window, std::int32_t mode) {
+InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
     const ProgramLines programLines(attempts_);
+    // The previous hook is gone (GST_UNHOOK came first): until the new one is
+    // in, no thread is the hooked one, and a call that fails half-way can
+    // tell whether it installed anything.
+    shared_.hookHandle = 0;
     shared_.targetWindow = window;
     shared_.GuestMode = mode;
     std::uint32_t processId = 0;
@@ -38,16 +42,17 @@ void HookEngine::install(WindowHandle window, std::int32_t mode) {
     log("[VorbixDll]: PROCESS-ID = 0x%8.8x, THREAD-ID = 0x%8.8x", static_cast<unsigned>(processId),
         static_cast<unsigned>(threadId));
 
+    InstallResult result{false, lookupError};
     if (threadId == 0) {
         // The window vanished before the call. Thread id 0 would hook every
         // thread of the desktop, so nothing is installed: this counts as a
         // failed installation.
-        shared_.hookHandle = 0;
         log("%s(%d)", "[VorbixDll]: KEY HOOK ERROR - NO WINDOW THREAD", static_cast<int>(lookupError));
     } else {
         const HookHandle hook = platform_.setKeyboardHook(process_.module, threadId);
         const std::uint32_t hookError = hook == 0 ? platform_.lastError() : 0;
         shared_.hookHandle = hook;
+        result = InstallResult{hook != 0, hookError};
         if (hook == 0)
             log("%s(%d)", "[VorbixDll]: KEY HOOK ERROR", static_cast<int>(hookError));
         else
@@ -65,6 +70,7 @@ void HookEngine::install(WindowHandle window, std::int32_t mode) {
     shared_.L_Ctrl = 0;
     shared_.R_Shift = 0;
     shared_.R_Ctrl = 0;
+    return result;
 }
 
 std::int32_t HookEngine::uninstall() {

@@ -163,11 +163,13 @@ void Lifecycle::detach(bool processEnding) noexcept {
     extension_.terminate();
 }
 
-void Lifecycle::hook(WindowHandle window, std::int32_t mode) noexcept {
+InstallResult Lifecycle::hook(WindowHandle window, std::int32_t mode) noexcept {
     try {
-        HookEngine(shared_, process_, platform_).install(window, mode);
+        return HookEngine(shared_, process_, platform_).install(window, mode);
     } catch (...) {
         shared_.L_Shift = shared_.L_Ctrl = shared_.R_Shift = shared_.R_Ctrl = 0;
+        // install clears the handle first: a handle here is the new hook.
+        return InstallResult{shared_.hookHandle != 0, 0};
     }
 }
 

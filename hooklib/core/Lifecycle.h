@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "HookEngine.h"
 #include "LogWriter.h"
 #include "Platform.h"
 #include "SharedHookState.h"
@@ -69,9 +70,10 @@ public:
     LogWriter* log() { return log_ ? &*log_ : nullptr; }
 
     // GST_HOOK and GST_UNHOOK: the hook engine's installation, with every
-    // failure kept inside. A failure half-way still leaves no modifier held;
-    // the unhook then hands back the mode as it stands.
-    void hook(WindowHandle window, std::int32_t mode) noexcept;
+    // failure kept inside. A failure half-way still leaves no modifier held
+    // and reports whether the hook got in; the unhook then hands back the
+    // mode as it stands.
+    InstallResult hook(WindowHandle window, std::int32_t mode) noexcept;
     std::int32_t unhook() noexcept;
 
     // The exported class's methods.

@@ -115,6 +115,8 @@ public:
     virtual HookHandle setKeyboardHook(ModuleHandle module, std::uint32_t threadId) = 0;
     virtual bool unhookKeyboard(HookHandle hook) = 0;
     virtual std::uint32_t lastError() = 0;
+    // GetCurrentThreadId: the thread the hook procedure is called on.
+    virtual std::uint32_t currentThreadId() = 0;
 
     // GetModuleFileNameA(NULL): the executable's full path, NUL terminated.
     virtual void executablePath(char* out, std::size_t size) = 0;

@@ -129,6 +129,8 @@ bool Win32Platform::unhookKeyboard(vorbix::HookHandle hook) {
 
 std::uint32_t Win32Platform::lastError() { return GetLastError(); }
 
+std::uint32_t Win32Platform::currentThreadId() { return GetCurrentThreadId(); }
+
 void Win32Platform::executablePath(char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
     const DWORD length = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(size));

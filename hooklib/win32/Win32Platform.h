@@ -39,6 +39,7 @@ public:
     vorbix::HookHandle setKeyboardHook(vorbix::ModuleHandle module, std::uint32_t threadId) override;
     bool unhookKeyboard(vorbix::HookHandle hook) override;
     std::uint32_t lastError() override;
+    std::uint32_t currentThreadId() override;
 
     void executablePath(char* out, std::size_t size) override;
     void bindAtok(vorbix::AtokBinding& out) override;

@@ -4,7 +4,8 @@
 // no test framework and no fake, so a Windows test can replay the rows with
 // fixture windows of the same captions.
 //
-// Calls: "hook 0x42 2" (GST_HOOK with window and mode), "unhook -> 3"
+// Calls: "hook 0x42 2" (GST_HOOK with window and mode; a window's hookError
+// makes it fail), "unhook -> 3"
 // (GST_UNHOOK and the mode it reported), "icon 143" (ChangeIcon), "log <text>"
 // (a log line), and "load" for a whole settings load, whose own calls the
 // settings tests check line by line.
@@ -23,6 +24,8 @@ struct WatchWindow {
     std::uint8_t valid;    // IsWindow
     std::uint8_t enabled;  // IsWindowEnabled
     Bitness bitness;
+    std::uint32_t hookError = 0;  // GST_HOOK on it fails with this last error; 0 it succeeds
+    std::uint8_t vanishes = 0;    // destroyed between the validity tests and the text read
 };
 
 enum class WatchEvent : std::uint8_t {
@@ -62,6 +65,18 @@ struct WatchCase {
 constexpr char kOtherBuild[] = "Vorbix64.exe";
 // The balloon's log line for a target of the other bitness, in code page 932:
 // "「<caption>」は64ビットのプログラムのウィンドウです。Vorbix64.exe を起動してください。"
+// The balloon's log line for a failed hook without the system's text for the
+// error: "<subject>をフックできませんでした。エラー <error>。", and for error 5
+// " エミュレーターと同じく、Hanetokiを管理者として起動してください。".
+#define VORBIX_HOOK_FAILED_BALLOON(subject, error)                                                          \
+    "log TRAY BALLOON   -> " subject "\x82\xf0\x83\x74\x83\x62\x83\x4e\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5" \
+    "\x82\xb5\x82\xbd\x81\x42\x83\x47\x83\x89\x81\x5b " error "\x81\x42"
+#define VORBIX_ADMIN_ADVICE                                                                                   \
+    " \x83\x47\x83\x7e\x83\x85\x83\x8c\x81\x5b\x83\x5e\x81\x5b\x82\xc6\x93\xaf\x82\xb6\x82\xad\x81\x41Hanetoki\x82\xf0" \
+    "\x8a\xc7\x97\x9d\x8e\xd2\x82\xc6\x82\xb5\x82\xc4\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
+// 「 and 」 around a caption; このウィンドウ for a window without a text.
+#define VORBIX_QUOTED(caption) "\x81\x75" caption "\x81\x76"
+#define VORBIX_THIS_WINDOW "\x82\xb1\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45"
 #define VORBIX_OTHER_BITS_BALLOON(caption)                                                                    \
     "log TRAY BALLOON   -> \x81\x75" caption "\x81\x76\x82\xcd" "64\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x76\x83\x8d\x83\x4f" \
     "\x83\x89\x83\x80\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xc5\x82\xb7\x81\x42Vorbix64.exe \x82\xf0"    \
@@ -92,6 +107,20 @@ constexpr char kIniLong[] =
     "VirtualPC_WindowCaption2=Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest mac\r\n"
     "VirtualPC_WindowCaption3=Windows 98\r\n"
     "ForwardCompareMode3=on\r\n";
+// A Japanese title (code page 932) of 44 characters, 88 bytes: the 79 bytes
+// that are read end in the lead byte of the 40th character, cut as the
+// system cuts it. Target 1 is the first 40 characters (80 bytes, never read
+// whole), target 2 the 79 bytes read.
+#define VORBIX_JAPANESE_79 \
+    "\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93\x81\x45\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x83\x59" \
+    "\x8b\xe3\x8f\x5c\x94\xaa\x91\xe6\x93\xf1\x94\xc5\x81\x45\x83\x7d\x83\x43\x83\x4e\x83\x8d\x83\x5c" \
+    "\x83\x74\x83\x67\x89\xbc\x91\x7a\x83\x70\x83\x5c\x83\x52\x83\x93\x93\xf1\x90\xe7\x8e\xb5\x94\x4e" \
+    "\x94\xc5\x81\x45\x93\xfa\x96"
+constexpr char kJapaneseLongText[] = VORBIX_JAPANESE_79 "\x7b\x8c\xea\x8e\x8e\x8c\xb1\x97\x70";
+constexpr char kIniJapaneseLong[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=" VORBIX_JAPANESE_79 "\x7b\r\n"
+    "VirtualPC_WindowCaption2=" VORBIX_JAPANESE_79 "\r\n";
 // Both targets match "Virtual PC - Windows 98": the lower number wins.
 constexpr char kIniBothMatch[] =
     "[Settings]\r\n"
@@ -112,6 +141,14 @@ constexpr WatchWindow kInvalid{0x52, "", 0, 1, Bitness::Own};
 constexpr WatchWindow kTarget1OtherBits{0x60, "Virtual PC - Windows 98", 1, 1, Bitness::Other};
 constexpr WatchWindow kPlainOtherBits{0x61, "Untitled - Notepad", 1, 1, Bitness::Other};
 constexpr WatchWindow kTarget1UnknownBits{0x62, "Virtual PC - Windows 98", 1, 1, Bitness::Unknown};
+// Windows refuses the hook: a process of higher rights (5), a window that
+// vanished just before GST_HOOK (1400).
+constexpr WatchWindow kTarget1Refused{0x46, "Virtual PC - Windows 98", 1, 1, Bitness::Own, 5};
+constexpr WatchWindow kPlainRefused{0x53, "Untitled - Notepad", 1, 1, Bitness::Own, 1400};
+constexpr WatchWindow kTarget1Vanishing{0x54, "Virtual PC - Windows 98", 1, 1, Bitness::Own, 1400, 1};
+constexpr WatchWindow kTarget1Vanished{0x54, "", 0, 0, Bitness::Own};
+constexpr WatchWindow kOnlyTarget1{0x47, "Virtual PC 2007", 1, 1, Bitness::Own};
+constexpr WatchWindow kJapaneseLong{0x48, kJapaneseLongText, 1, 1, Bitness::Own};
 constexpr WatchWindow kLong{0x45, "Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest machine",
                             1, 1, Bitness::Own};
 
@@ -361,12 +398,81 @@ constexpr WatchCase kWatchCases[] = {
 
     {"when two targets match, the lower number and its saved mode win",
      kIniBothMatch, nullptr, 0,
-     {{kTarget1, WatchEvent::None, -1, 145,
+     {{kOnlyTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000047), Virtual PC 2007",
+        "log GST    WINDOW -> ACTIVE, Virtual PC 2007", "hook 0x47 2", "icon 145"}},
+      {kPlain, WatchEvent::None, 3, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"}},
+      {kTarget1, WatchEvent::None, -1, 145,
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
-        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}},
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 3", "icon 145"}},
       {kPlain, WatchEvent::None, 1, 143, {"unhook -> 1", "icon 143", "log TARGET WINDOW -> INACTIVE"}}},
      {"log WINDOW WATCH THREAD STOP"},
      {1, 2, 2}},
+
+    {"a Japanese title is read as its first 79 bytes, even where they end in half a character",
+     kIniJapaneseLong, nullptr, 0,
+     {{kJapaneseLong, WatchEvent::None, -1, 145,
+       {"log GST[2] WINDOW -> FOUND (hWnd=0x00000048), " VORBIX_JAPANESE_79,
+        "log GST    WINDOW -> ACTIVE, " VORBIX_JAPANESE_79, "hook 0x48 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a refused hook is one line, one balloon and the idle icon, not retried in front, retried when the window "
+     "returns without a second balloon",
+     kIni, nullptr, 0,
+     {{kTarget1Refused, WatchEvent::None, -1, 143,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000046), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x46 2",
+        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000046), Virtual PC - Windows 98: error 5 (access denied): "
+        "the emulator probably runs as administrator; start Hanetoki the same way",
+        "icon 143", VORBIX_HOOK_FAILED_BALLOON(VORBIX_QUOTED("Virtual PC - Windows 98"), "5") VORBIX_ADMIN_ADVICE}},
+      {kTarget1Refused, WatchEvent::None, -1, 143, {}},
+      {kTarget1Refused, WatchEvent::None, -1, 143, {}},
+      {kPlain, WatchEvent::None, -1, 143, {}},
+      {kTarget1Refused, WatchEvent::None, -1, 143,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000046), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x46 2",
+        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000046), Virtual PC - Windows 98: error 5 (access denied): "
+        "the emulator probably runs as administrator; start Hanetoki the same way",
+        "icon 143"}},
+      {kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a refused other window is not retried while in front, even as the system's checks change",
+     kIniPravikon, nullptr, 0,
+     {{kPlainRefused, WatchEvent::None, -1, 143,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000053)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x53 0", "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000053), Untitled - Notepad: error 1400",
+        "icon 143", VORBIX_HOOK_FAILED_BALLOON(VORBIX_QUOTED("Untitled - Notepad"), "1400")}},
+      {kPlainRefused, WatchEvent::Reload, -1, 143, {"load"}},
+      {kNoWindow, WatchEvent::None, -1, 143, {}},
+      {kPlainRefused, WatchEvent::None, -1, 143,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000053)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x53 0", "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000053), Untitled - Notepad: error 1400",
+        "icon 143"}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a target that vanishes before its text is read matches nothing, and is then no window",
+     kIni, nullptr, 0,
+     {{kTarget1Vanishing, WatchEvent::None, -1, 143, {}},
+      {kTarget1Vanished, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"with Pravikon on a window that vanishes before its text is read fails its hook as an other window",
+     kIniPravikon, nullptr, 0,
+     {{kTarget1Vanishing, WatchEvent::None, -1, 143,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
+        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000054), : error 1400", "icon 143",
+        VORBIX_HOOK_FAILED_BALLOON(VORBIX_THIS_WINDOW, "1400")}},
+      {kTarget1Vanished, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
     {"a pause releases a hooked target at once and hooks nothing while it lasts; its end hooks the window in "
      "front again, with the mode it was left in",
      kIni, nullptr, 0,
@@ -414,6 +520,12 @@ constexpr WatchCase kWatchCases[] = {
      {2, 2, 2}},
 };
 // clang-format on
+#undef VORBIX_JAPANESE_79
+#undef VORBIX_HOOK_FAILED_BALLOON
+#undef VORBIX_ADMIN_ADVICE
+#undef VORBIX_QUOTED
+#undef VORBIX_THIS_WINDOW
+#undef VORBIX_OTHER_BITS_BALLOON
 
 }  // namespace cases
 }  // namespace vorbix

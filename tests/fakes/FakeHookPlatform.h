@@ -53,6 +53,7 @@ public:
     HookHandle nextHook = 0x00C0FFEE;
     bool unhookSucceeds = true;
     std::uint32_t error = 0;
+    std::uint32_t callingThread = 0x0F2C;  // the hook procedure's thread: windowThread's unless a test moves it
     std::string exePath = "C:\\Hanetoki\\Vorbix.exe";
     AtokBinding atokToBind;
 
@@ -158,6 +159,8 @@ public:
         return unhookSucceeds;
     }
     std::uint32_t lastError() override { return error; }
+    // Asked for every keystroke: answered, not recorded.
+    std::uint32_t currentThreadId() override { return callingThread; }
 
     void executablePath(char* out, std::size_t size) override { std::snprintf(out, size, "%s", exePath.c_str()); }
     void bindAtok(AtokBinding& out) override {

@@ -31,6 +31,9 @@ struct HookEngineRig {
         log.setLevel(1);
         process.log = &log;
         shared.targetWindow = kTarget;
+        // Installed on the thread the hook procedure is called on.
+        shared.targetThreadId = fake.callingThread;
+        shared.hookHandle = fake.nextHook;
     }
 
     // The row's entries into the table.

@@ -74,6 +74,7 @@ public:
     HookHandle setKeyboardHook(ModuleHandle, std::uint32_t) override { return 1; }
     bool unhookKeyboard(HookHandle) override { return true; }
     std::uint32_t lastError() override { return 0; }
+    std::uint32_t currentThreadId() override { return 1; }  // the thread windowThreadProcessId names
     void executablePath(char* out, std::size_t size) override { std::snprintf(out, size, "Vorbix.exe"); }
     void bindAtok(AtokBinding&) override {}
     void freeAtok(AtokBinding&) override {}

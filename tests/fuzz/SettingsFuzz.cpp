@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     profile.files["C:\\Hanetoki\\Vorbix.ini"] = std::string(reinterpret_cast<const char*>(data), size);
     FakeHookLibrary library;
     LoadSettings(*state, profile, library);
+    const Settings loaded = state->settings();
 
     const TargetWindowTable& t = state->targets;
     for (int n = 0; n < kTargetCount; ++n) {
@@ -38,12 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(t.prefixMatch[n] <= 1);
     }
     fuzz::require(t.savedMode[1] == 3 && t.hookedWindow == 0x42);
-    fuzz::require(state->KeyDefineList <= 1 && state->KeybordTrace <= 1 && state->PravikonSupport <= 1);
+    // The watch pass's copies agree with the value.
+    fuzz::require(state->PravikonSupport == (loaded.PravikonSupport ? 1 : 0));
+    for (int n = 0; n < kTargetCount; ++n) {
+        fuzz::require(std::strcmp(t.caption[n], loaded.caption[n]) == 0);
+        fuzz::require(t.prefixMatch[n] == (loaded.prefixMatch[n] ? 1 : 0));
+    }
 
     // Each entry is its line's, as the reader hands the line over.
     int defined = 0;
     for (int s = 0; s < 256; ++s) {
-        const ScanMapEntry& e = state->keyTable.entries[s];
+        const ScanMapEntry& e = loaded.keyTable.entries[s];
         fuzz::checkEntry(e, e.defined != 0);
         defined += e.defined;
         char key[8], value[kKeyLineBytes];
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char caption[kCaptionBytes];
     profile.read("C:\\Hanetoki\\Vorbix.ini", kSettingsSection, "VirtualPC_WindowCaption2", caption, sizeof caption);
     fuzz::require(std::strcmp(caption, t.caption[1]) == 0);
-    fuzz::require(library.tables == 1 && std::memcmp(&library.table, &state->keyTable, sizeof(ScanMap)) == 0);
+    fuzz::require(library.tables == 1 && std::memcmp(&library.table, &loaded.keyTable, sizeof(ScanMap)) == 0);
 
     // The name, three targets and three flags; the listing when it is on; the
     // warnings; at most one line about the file's encoding.
@@ -65,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : logged)
         if (line.rfind(kKeyWarningHead, 0) == 0) warned.push_back(line);
     const std::size_t lines = logged.size() - warned.size();
-    const std::size_t fixed = 7 + (state->KeyDefineList == 1 ? 2 + static_cast<std::size_t>(defined) : 0);
+    const std::size_t fixed = 7 + (loaded.KeyDefineList ? 2 + static_cast<std::size_t>(defined) : 0);
     fuzz::require(lines == fixed || lines == fixed + 1);
 
     // The same warnings again from the table's builder alone, which counts

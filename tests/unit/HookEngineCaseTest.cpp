@@ -76,6 +76,43 @@ TEST(KeyCases, AllRowsInOneProcessWithTheSeparatorBetween) {
     }
 }
 
+// Where the calling thread is not the one the current hook was installed on,
+// or no hook is installed, every row's keys pass unchanged and nothing is
+// posted, traced, shown or tracked, with trace and monitors on.
+TEST(KeyCases, NoRowActsOffTheHookedThread) {
+    struct Situation {
+        const char* name;
+        HookHandle hook;
+        std::uint32_t callingThread;
+    };
+    const Situation situations[] = {
+        {"another thread", 0x00C0FFEE, 0x0F2D},
+        {"the hooked thread, but no hook installed", 0, 0x0F2C},
+    };
+    for (const Situation& at : situations) {
+        SCOPED_TRACE(at.name);
+        for (const KeyCase& row : cases::kKeyCases) {
+            SCOPED_TRACE(row.name);
+            HookEngineRig rig;
+            start(rig, row);
+            rig.shared.traceFlag = 1;
+            rig.shared.keystrokeMonitor = 0x0001;
+            rig.shared.modeMonitor = 0x0002;
+            rig.shared.imeMonitor = 0x0003;
+            rig.shared.hookHandle = at.hook;
+            rig.fake.callingThread = at.callingThread;
+            const std::size_t linesBefore = rig.lines().size();
+            for (int i = 0; i < cases::keystrokeCount(row); ++i) {
+                EXPECT_FALSE(rig.key(row.script[i].lParam)) << "keystroke " << i;
+                EXPECT_EQ(rig.shared.L_Shift + rig.shared.L_Ctrl + rig.shared.R_Shift + rig.shared.R_Ctrl, 0);
+            }
+            EXPECT_TRUE(rig.fake.events.empty()) << rig.fake.events.front();
+            EXPECT_EQ(rig.lines().size(), linesBefore);
+            EXPECT_EQ(rig.shared.GuestMode, row.startMode);
+        }
+    }
+}
+
 // With trace and monitors off a passed keystroke takes the engine's short
 // path; with a monitor set every keystroke goes the full way. Both must
 // decide alike.

@@ -50,6 +50,7 @@ TEST(HookInstall, RecordsTheWindowInstallsTheHookAndSetsTheStartingMode) {
         HookHandle hookResult;    // what SetWindowsHookExA yields
         std::uint32_t error;      // GetLastError after the failing call
         bool hookCalled;
+        bool installed;           // what GST_HOOK reports
         std::int32_t modeAfter;
         Lines lines;
         std::vector<std::string> posts;
@@ -59,20 +60,21 @@ TEST(HookInstall, RecordsTheWindowInstallsTheHookAndSetsTheStartingMode) {
     const std::string hiragana = "[VorbixDll]: GST - SET HIRAGANA MODE";
     const std::vector<std::string> kanaPosts = {"post KEYDOWN 0x00700001", "post KEYUP 0xc0700001"};
     const Row rows[] = {
-        {"mode 3, Pravikon on: switched to hiragana", 1, 3, 0x0F2C, 0x00C0FFEE, 0, true, 2,
+        {"mode 3, Pravikon on: switched to hiragana", 1, 3, 0x0F2C, 0x00C0FFEE, 0, true, true, 2,
          {pid + "0x00000f2c", succeed, hiragana}, kanaPosts},
-        {"mode 1, Pravikon on: switched to hiragana", 1, 1, 0x0F2C, 0x00C0FFEE, 0, true, 2,
+        {"mode 1, Pravikon on: switched to hiragana", 1, 1, 0x0F2C, 0x00C0FFEE, 0, true, true, 2,
          {pid + "0x00000f2c", succeed, hiragana}, kanaPosts},
-        {"mode 3, Pravikon off: mode kept, nothing posted", 0, 3, 0x0F2C, 0x00C0FFEE, 0, true, 3,
+        {"mode 3, Pravikon off: mode kept, nothing posted", 0, 3, 0x0F2C, 0x00C0FFEE, 0, true, true, 3,
          {pid + "0x00000f2c", succeed}, {}},
-        {"mode 0, Pravikon on: an other window is not switched", 1, 0, 0x0F2C, 0x00C0FFEE, 0, true, 0,
+        {"mode 0, Pravikon on: an other window is not switched", 1, 0, 0x0F2C, 0x00C0FFEE, 0, true, true, 0,
          {pid + "0x00000f2c", succeed}, {}},
-        {"Pravikon flag 2 counts as off", 2, 2, 0x0F2C, 0x00C0FFEE, 0, true, 2, {pid + "0x00000f2c", succeed}, {}},
-        {"installation fails: error line, the switch still runs", 1, 3, 0x0F2C, 0, 5, true, 2,
+        {"Pravikon flag 2 counts as off", 2, 2, 0x0F2C, 0x00C0FFEE, 0, true, true, 2,
+         {pid + "0x00000f2c", succeed}, {}},
+        {"installation fails: error line, the switch still runs", 1, 3, 0x0F2C, 0, 5, true, false, 2,
          {pid + "0x00000f2c", "[VorbixDll]: KEY HOOK ERROR(5)", hiragana}, kanaPosts},
-        {"thread id 0: no desktop-wide hook", 0, 1, 0, 0x00C0FFEE, 1400, false, 1,
+        {"thread id 0: no desktop-wide hook", 0, 1, 0, 0x00C0FFEE, 1400, false, false, 1,
          {pid + "0x00000000", "[VorbixDll]: KEY HOOK ERROR - NO WINDOW THREAD(1400)"}, {}},
-        {"thread id 0 in Pravikon mode: treated as a failed installation", 1, 3, 0, 0x00C0FFEE, 1400, false, 2,
+        {"thread id 0 in Pravikon mode: treated as a failed installation", 1, 3, 0, 0x00C0FFEE, 1400, false, false, 2,
          {pid + "0x00000000", "[VorbixDll]: KEY HOOK ERROR - NO WINDOW THREAD(1400)", hiragana}, kanaPosts},
     };
     for (const Row& row : rows) {
@@ -83,8 +85,11 @@ TEST(HookInstall, RecordsTheWindowInstallsTheHookAndSetsTheStartingMode) {
         rig.fake.nextHook = row.hookResult;
         rig.fake.error = row.error;
 
-        rig.engine.install(kWindow, row.mode);
+        const InstallResult result = rig.engine.install(kWindow, row.mode);
 
+        EXPECT_EQ(result.installed, row.installed);
+        // The system's reason for a failure; none for a success.
+        EXPECT_EQ(result.error, row.installed ? 0u : row.error);
         EXPECT_EQ(rig.lines(), row.lines) << joined(rig.lines());
         EXPECT_EQ(rig.fake.postEvents(), row.posts) << joined(rig.fake.postEvents());
         for (const auto& post : rig.fake.posted) EXPECT_EQ(post.window, kWindow);

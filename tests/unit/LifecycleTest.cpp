@@ -510,6 +510,11 @@ struct ThrowingPlatform : FakeHookPlatform {
     bool throwOnBind = false;
     bool throwOnFree = false;
     bool throwOnUnhook = false;
+    bool throwOnThreadLookup = false;
+    std::uint32_t windowThreadProcessId(WindowHandle window, std::uint32_t& processId) override {
+        if (throwOnThreadLookup) throw std::runtime_error("thread lookup");
+        return FakeHookPlatform::windowThreadProcessId(window, processId);
+    }
     bool unhookKeyboard(HookHandle hook) override {
         if (throwOnUnhook) throw std::runtime_error("unhook");
         return FakeHookPlatform::unhookKeyboard(hook);
@@ -559,12 +564,19 @@ TEST_F(LifecycleTest, HookAndUnhookKeepASeamFailureInside) {
     fake.throwOnPost = 1;  // the hiragana switch fails on its first key
     fake.throwOnUnhook = true;
 
-    library.hook(0x0077, GuestKatakana);
+    // The hook got in before the switch failed: it is reported as installed.
+    EXPECT_TRUE(library.hook(0x0077, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, fake.nextHook);
     EXPECT_EQ(shared->GuestMode, GuestHiragana);
     EXPECT_EQ(shared->L_Shift, 0);
     EXPECT_EQ(shared->R_Ctrl, 0);
     EXPECT_EQ(library.unhook(), GuestHiragana);
+
+    // A failure before the installation: the previous hook's handle does not
+    // count as this one.
+    fake.throwOnThreadLookup = true;
+    EXPECT_FALSE(library.hook(0x0078, GuestKatakana).installed);
+    EXPECT_EQ(shared->hookHandle, 0u);
 }
 
 TEST_F(LifecycleTest, LogOutputLevelWritesUnderTheOldLevelAndSetsOnlyValidLevels) {

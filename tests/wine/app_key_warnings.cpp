@@ -36,7 +36,7 @@ public:
 class Lines : public HookLibrary {
 public:
     std::vector<std::string> lines;
-    void hook(WindowHandle, std::int32_t) override {}
+    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
     std::int32_t unhook() override { return 0; }
     void keyTrace(bool) override {}
     void pravikon(bool) override {}

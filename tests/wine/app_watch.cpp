@@ -170,15 +170,20 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     // With Pravikon on the exit question itself is hooked as an other window
     // while it is open, so whether a hook is left at the quit depends on when
     // the last pass ran: either way every hook installed was removed, and the
-    // thread's line is the program's last.
+    // thread's line is the program's last. The question may also vanish just
+    // before its hook: then nothing was installed, nothing is removed, and
+    // the watch says so in one line.
     const auto lines = run.programMessages();
-    int hooks = 0, unhooks = 0;
+    int hooks = 0, unhooks = 0, refused = 0, refusedLines = 0;
     for (const auto& line : lines) {
-        hooks += line.rfind("[VorbixDll]: KEY HOOK ", 0) == 0 ? 1 : 0;
+        hooks += line.rfind("[VorbixDll]: KEY HOOK SUCCEED ", 0) == 0 ? 1 : 0;
+        refused += line.rfind("[VorbixDll]: KEY HOOK ERROR", 0) == 0 ? 1 : 0;
         unhooks += line.rfind("[VorbixDll]: KEY UNHOOK ", 0) == 0 ? 1 : 0;
+        refusedLines += line.rfind("HOOK FAILED    -> NOT HOOKED (hWnd=", 0) == 0 ? 1 : 0;
     }
     EXPECT_GE(hooks, 3);
     EXPECT_EQ(unhooks, hooks);
+    EXPECT_EQ(refusedLines, refused);
     std::vector<std::string> own;
     for (const auto& line : lines)
         if (isProgramLine(line) && !line.empty()) own.push_back(line);

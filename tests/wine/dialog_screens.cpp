@@ -56,11 +56,13 @@ void waitForMarkerGone(const std::string& marker) {
 int showSettings(const std::string& marker) {
     auto state = std::make_unique<vorbix::AppState>();
     std::snprintf(state->programDirectory, vorbix::kDirectoryBytes, "%s", harness::moduleDirectory().c_str());
-    std::snprintf(state->targets.caption[0], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows 98");
-    std::snprintf(state->targets.caption[1], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows Me");
-    state->targets.prefixMatch[0] = 1;
-    state->targets.prefixMatch[1] = 1;
-    state->KeyDefineList = 1;
+    auto shown = std::make_unique<vorbix::Settings>();
+    std::snprintf(shown->caption[0], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows 98");
+    std::snprintf(shown->caption[1], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows Me");
+    shown->prefixMatch[0] = true;
+    shown->prefixMatch[1] = true;
+    shown->KeyDefineList = true;
+    state->storeSettings(*shown);
     FileProfile profile;
     CVorbix library;
     const std::vector<int> table(15360, 0);

@@ -398,6 +398,10 @@ public:
     bool write(const char* path, const char* section, const char* key, const char* text) override {
         writing = true;
         WaitForSingleObject(gate_, INFINITE);
+        if (failKey == key) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         return WritePrivateProfileStringA(section, key, text, path) != 0;
     }
     std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
@@ -406,6 +410,7 @@ public:
     void open() { SetEvent(gate_); }
 
     std::atomic<bool> writing{false};
+    std::string failKey;  // the write of this key fails, as a full disk would
 
 private:
     HANDLE gate_;
@@ -544,11 +549,12 @@ protected:
         std::snprintf(state->programDirectory, vorbix::kDirectoryBytes, "%s", directory.c_str());
         path = directory + "\\Vorbix.ini";
         // What the last load left.
-        std::snprintf(state->targets.caption[0], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows 98");
-        std::snprintf(state->targets.caption[1], vorbix::kCaptionBytes, "%s",
-                      harness::utf8ToAnsi("ゲスト2").c_str());
-        state->targets.prefixMatch[1] = 1;
-        state->KeybordTrace = 1;
+        auto shown = std::make_unique<vorbix::Settings>();
+        std::snprintf(shown->caption[0], vorbix::kCaptionBytes, "%s", "Virtual PC - Windows 98");
+        std::snprintf(shown->caption[1], vorbix::kCaptionBytes, "%s", harness::utf8ToAnsi("ゲスト2").c_str());
+        shown->prefixMatch[1] = true;
+        shown->KeybordTrace = true;
+        state->storeSettings(*shown);
         library.SetScanOutput(nullptr, nullptr, nullptr);
     }
     void TearDown() override {
@@ -559,9 +565,14 @@ protected:
     std::unique_ptr<DialogThread> open() {
         return std::make_unique<DialogThread>([this] {
             vorbix::win32::SettingsDialog dialog(*state, profile, library);
-            return dialog.DoModal();
+            const INT_PTR result = dialog.DoModal();
+            wroteSettings = dialog.wroteSettings();
+            return result;
         });
     }
+
+    // Whether the last dialog wrote any key (the dialog thread reloads then, OK or not).
+    std::atomic<bool> wroteSettings{false};
 
     std::unique_ptr<vorbix::AppState> state = std::make_unique<vorbix::AppState>();
     GatedProfile profile;
@@ -660,38 +671,47 @@ TEST_F(SettingsDialogRun, TheTabOrderAndTheMnemonicsOfTheLabels) {
     ASSERT_TRUE(run->waitEnd());
 }
 
-TEST_F(SettingsDialogRun, OkWritesAllNineKeysOfWhatTheControlsHold) {
-    // A flag the file held in capitals was loaded as off.
+// OK writes the keys whose control the user changed, and only those: a key
+// the file held in capitals stays so, and a key edited by hand through
+// 編集... while the dialog was open survives; a key changed in both places
+// gets the dialog's value.
+TEST_F(SettingsDialogRun, OkWritesTheChangedKeysAndAHandEditMeanwhileSurvives) {
     ASSERT_TRUE(WritePrivateProfileStringA("Settings", "PravikonSupport", "ON", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("ScanCode", "0x029", "keep this line", path.c_str()));
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
     ASSERT_NE(dialog, nullptr);
 
+    // The user's editor saves the file while the dialog is open.
+    ASSERT_TRUE(WritePrivateProfileStringA("Settings", "VirtualPC_WindowCaption2", "by hand", path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Settings", "KeybordTrace", "off", path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Settings", "VirtualPC_WindowCaption1", "by hand too", path.c_str()));
+
     const std::string caption300(300, 'c');
     SetDlgItemTextA(dialog, IDC_CAPTION3, caption300.c_str());
-    SetDlgItemTextA(dialog, IDC_CAPTION1, "Virtual PC");
+    SetDlgItemTextA(dialog, IDC_CAPTION1, " Virtual PC ");
     SendDlgItemMessageA(dialog, IDC_PREFIX1, BM_CLICK, 0, 0);
     SendDlgItemMessageA(dialog, IDC_KEY_DEFINE_LIST, BM_CLICK, 0, 0);
     EXPECT_TRUE(checked(dialog, IDC_PREFIX1));
     press(dialog, IDOK);
     ASSERT_TRUE(run->waitEnd());
     EXPECT_EQ(run->result(), IDOK);
+    EXPECT_TRUE(wroteSettings);
 
     struct Row {
         const char* key;
         std::string value;
     };
     const Row rows[] = {
-        {"VirtualPC_WindowCaption1", "Virtual PC"},
-        {"VirtualPC_WindowCaption2", harness::utf8ToAnsi("ゲスト2")},
+        {"VirtualPC_WindowCaption1", " Virtual PC "},  // both: the dialog wins, its blanks kept
+        {"VirtualPC_WindowCaption2", "by hand"},
         {"VirtualPC_WindowCaption3", caption300.substr(0, 255)},
         {"ForwardCompareMode1", "on"},
-        {"ForwardCompareMode2", "on"},
-        {"ForwardCompareMode3", "off"},
+        {"ForwardCompareMode2", "<missing>"},
+        {"ForwardCompareMode3", "<missing>"},
         {"KeyDefineList", "on"},
-        {"KeybordTrace", "on"},
-        {"PravikonSupport", "off"},
+        {"KeybordTrace", "off"},
+        {"PravikonSupport", "ON"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -700,6 +720,32 @@ TEST_F(SettingsDialogRun, OkWritesAllNineKeysOfWhatTheControlsHold) {
     char line[64] = {};
     GetPrivateProfileStringA("ScanCode", "0x029", "", line, sizeof line, path.c_str());
     EXPECT_STREQ(line, "keep this line") << "OK writes section Settings only";
+}
+
+// An OK whose writes fail part-way, then Cancel: the keys before the failure
+// are in the file, and the dialog says so, so that its thread asks for the
+// reload as after OK.
+TEST_F(SettingsDialogRun, CancelAfterAWriteFailedPartWayTellsThatTheFileChanged) {
+    ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n"));
+    profile.failKey = "KeyDefineList";
+    auto run = open();
+    HWND dialog = run->find(kSettingsTitle);
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemTextA(dialog, IDC_CAPTION3, "written");
+    SendDlgItemMessageA(dialog, IDC_KEY_DEFINE_LIST, BM_CLICK, 0, 0);
+    press(dialog, IDOK);
+
+    HWND box = harness::waitForDialog("Hanetoki", kWindowTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box); }, kWindowTimeoutMs));
+    EXPECT_TRUE(run->running()) << "the dialog stays open";
+    press(dialog, IDCANCEL);
+    ASSERT_TRUE(run->waitEnd());
+    EXPECT_EQ(run->result(), IDCANCEL);
+    EXPECT_TRUE(wroteSettings) << "the file changed: the dialog thread reloads it";
+    EXPECT_EQ(setting(path, "VirtualPC_WindowCaption3"), "written");
+    EXPECT_EQ(setting(path, "KeyDefineList"), "<missing>");
 }
 
 TEST_F(SettingsDialogRun, CancelAndEscWriteNothing) {
@@ -796,7 +842,8 @@ TEST_F(SettingsDialogRun, AnUnwritableFileGivesTheBoxAndKeepsTheDialog) {
     EXPECT_EQ(harness::readWholeFile(path), before);
     press(dialog, IDCANCEL);
     ASSERT_TRUE(run->waitEnd());
-    EXPECT_EQ(run->result(), IDCANCEL) << "no OK result: the program starts no reload";
+    EXPECT_EQ(run->result(), IDCANCEL) << "no OK result";
+    EXPECT_FALSE(wroteSettings) << "nothing written: the program starts no reload";
 }
 
 // ---------------------------------------------------------------------------
@@ -923,6 +970,8 @@ TEST_F(MonitorRun, ABusyDialogDoesNotHoldUpTheHookedProgram) {
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
     ASSERT_NE(dialog, nullptr);
+    // A changed control: OK writes only what changed.
+    SetDlgItemTextA(dialog, IDC_CAPTION3, "held in a write");
     profile.close();
     press(dialog, IDOK);
     ASSERT_TRUE(harness::waitUntil([&] { return profile.writing.load(); }, kWindowTimeoutMs));

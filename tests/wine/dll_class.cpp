@@ -121,7 +121,9 @@ TEST_F(DllClass, HooksAWindowOfThisThreadAndHandsTheModeBack) {
         vorbix_.Pravikon(row.pravikon);
         const std::size_t before = newLines().size();
 
-        GST_HOOK(window, row.mode);
+        SetLastError(12345);
+        EXPECT_NE(GST_HOOK(window, row.mode), 0);
+        EXPECT_EQ(GetLastError(), 0u) << "an installed hook leaves no error";
         const int handedBack = GST_UNHOOK();
         // Fetched once the hook is off, so the hook never sees its own keys.
         std::vector<std::uint32_t> posted;
@@ -150,7 +152,9 @@ TEST_F(DllClass, AWindowThatIsGoneGetsNoHookAndItsUnhookReportsAnError) {
     DestroyWindow(window);
     vorbix_.Pravikon(false);
 
-    GST_HOOK(window, 1);
+    EXPECT_EQ(GST_HOOK(window, 1), 0);
+    // Left after the library's own log lines, for the caller to read.
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_EQ(GST_UNHOOK(), 1);
 
     const auto lines = newLines();

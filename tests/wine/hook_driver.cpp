@@ -53,9 +53,10 @@ void typeKeystrokes(const std::vector<std::uint32_t>& lParams) {
 
 // GST_HOOK now, GST_UNHOOK at the latest when the scope ends, so that a
 // failed assertion does not leave the fixture hooked for the next test.
+// GST_HOOK's result and the last error it leaves are kept for the test.
 class ScopedHook {
 public:
-    ScopedHook(HWND window, int mode) { GST_HOOK(window, mode); }
+    ScopedHook(HWND window, int mode) : result_(GST_HOOK(window, mode)), error_(GetLastError()) {}
     ScopedHook(const ScopedHook&) = delete;
     ScopedHook& operator=(const ScopedHook&) = delete;
     ~ScopedHook() {
@@ -65,9 +66,13 @@ public:
         hooked_ = false;
         return GST_UNHOOK();
     }
+    int result() const { return result_; }
+    DWORD error() const { return error_; }
 
 private:
     bool hooked_ = true;
+    int result_;
+    DWORD error_;
 };
 
 // The key messages received, in order, against (wParam, lParam) pairs.
@@ -94,6 +99,9 @@ HookRun hookAndType(int mode, const std::vector<std::uint32_t>& keystrokes, cons
         << "the fixture is not the focused foreground window";
     const std::uint32_t before = fixture.count();
     ScopedHook hook(fixture.window(), mode);
+    // The fixture's window lives in another process: the hook goes in.
+    EXPECT_NE(hook.result(), 0) << "GST_HOOK reported no hook, last error " << hook.error();
+    EXPECT_EQ(hook.error(), 0u) << "GST_HOOK left a last error after installing";
     if (setFlags) setFlags();
     typeKeystrokes(keystrokes);
     run.complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
@@ -198,6 +206,35 @@ TEST_F(HookedFixture, PostedKeysFollowTheKeystrokeThatCausedThem) {
     expectReceived(run.received, {
         {0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}, {'B', down(kB)}, {'B', up(kB)}});
     EXPECT_EQ(run.mode, vorbix::GuestHiragana);
+}
+
+// The hook procedure called on a thread that is not the hooked one (here the
+// driver's own, while the fixture is hooked) passes the keys on and posts
+// nothing into the hooked window, where on the hooked thread the same keys
+// are rewritten.
+TEST_F(HookedFixture, HookProcedureOnAnotherThreadPassesKeysUnchanged) {
+    using namespace vorbix::cases;
+    using KeyProc = LRESULT(CALLBACK*)(int, WPARAM, LPARAM);
+    const auto keyProc = reinterpret_cast<KeyProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(VORBIX_DLL_FILE), "GST_KeyProc")));
+    ASSERT_NE(keyProc, nullptr);
+    const KeyCase row{"Q rewritten to A", 0, vorbix::GuestHiragana, vorbix::GuestHiragana,
+                      {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    setTable(row);
+    LRESULT results[2] = {-1, -1};
+    const HookRun offThread = hookAndType(vorbix::GuestHiragana, {}, [&] {
+        results[0] = keyProc(HC_ACTION, 'Q', static_cast<LPARAM>(down(kQ)));
+        results[1] = keyProc(HC_ACTION, 'Q', static_cast<LPARAM>(up(kQ)));
+    });
+    ASSERT_TRUE(offThread.complete) << harness::describe(offThread.received);
+    EXPECT_EQ(results[0], 0) << "a key of another thread was swallowed";
+    EXPECT_EQ(results[1], 0) << "a key of another thread was swallowed";
+    EXPECT_TRUE(offThread.received.empty()) << harness::describe(offThread.received);
+
+    // The same keys typed at the hooked thread are rewritten.
+    const HookRun onThread = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ)}, nullptr);
+    ASSERT_TRUE(onThread.complete);
+    expectReceived(onThread.received, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
 // GST_HOOK in Pravikon mode switches the guest to hiragana by posting column

@@ -1,7 +1,7 @@
 // The settings loader against the system's reader (GetPrivateProfileStringA
-// and WritePrivateProfileStringA on real files): what the native tests show
-// with the fake reader holds for the real one. The adapter below is the
-// test's own, three calls wide.
+// and WritePrivateProfileStringA on real files), through the program's own
+// Win32ProfileSource: what the native tests show with the fake reader holds
+// for the real one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,31 +16,16 @@
 #include "KeyLine.h"
 #include "KeyLineCases.h"
 #include "Settings.h"
+#include "Win32ProfileSource.h"
 #include "WineHarness.h"
 
 namespace vorbix {
 namespace {
 
-class SystemProfile : public ProfileSource {
-public:
-    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
-        return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
-    }
-    bool write(const char* path, const char* section, const char* key, const char* text) override {
-        return WritePrivateProfileStringA(section, key, text, path) != FALSE;
-    }
-    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override {
-        const std::string bytes = harness::readWholeFile(path);
-        const std::size_t n = bytes.size() < size ? bytes.size() : size;
-        std::memcpy(out, bytes.data(), n);
-        return n;
-    }
-};
-
 class Lines : public HookLibrary {
 public:
     std::vector<std::string> lines;
-    void hook(WindowHandle, std::int32_t) override {}
+    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
     std::int32_t unhook() override { return 0; }
     void keyTrace(bool) override {}
     void pravikon(bool) override {}
@@ -64,7 +49,7 @@ protected:
 
     std::string directory_;
     std::unique_ptr<AppState> state_{new AppState()};
-    SystemProfile profile_;
+    Win32ProfileSource profile_;
     Lines library_;
 };
 
@@ -77,9 +62,10 @@ TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
         file += std::string(key) + "=" + row.value + "\r\n";
     }
     load(file);
+    const Settings loaded = state_->settings();
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
         SCOPED_TRACE(row.name);
-        const ScanMapEntry& e = state_->keyTable.entries[row.scanCode];
+        const ScanMapEntry& e = loaded.keyTable.entries[row.scanCode];
         EXPECT_EQ(e.defined, row.defined);
         EXPECT_EQ(e.flagMask, row.flagMask);
         EXPECT_EQ(e.flagValue, row.flagValue);
@@ -100,14 +86,15 @@ TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
 TEST_F(SettingsReader, TheSampleFileLoadsItsTargetsAndKeys) {
     load(harness::readWholeFile(harness::moduleDirectory() + "\\sample-settings\\Vorbix.ini"));
     const TargetWindowTable& t = state_->targets;
+    const Settings loaded = state_->settings();
     EXPECT_STREQ(t.caption[0], "Windows XP Mode");
     EXPECT_EQ(t.prefixMatch[0], 1);
     EXPECT_STREQ(t.caption[2], "Windows 2000 [\x8e\xc0\x8d\x73\x92\x86] - Oracle VM VirtualBox");  // [実行中]
     int defined = 0;
-    for (const ScanMapEntry& e : state_->keyTable.entries) defined += e.defined;
+    for (const ScanMapEntry& e : loaded.keyTable.entries) defined += e.defined;
     EXPECT_EQ(defined, 5);
-    EXPECT_EQ(state_->keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
-    EXPECT_EQ(state_->keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
+    EXPECT_EQ(loaded.keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
+    EXPECT_EQ(loaded.keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
     for (const std::string& line : library_.lines) EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
 }
 
@@ -143,6 +130,45 @@ TEST_F(SettingsReader, AFailedWriteIsReported) {
     EXPECT_STREQ(value, "on");
     const std::string missing = directory_ + "\\no such directory";
     EXPECT_FALSE(WriteSetting(profile_, missing.c_str(), "Settings", "KeybordTrace", "on"));
+}
+
+// Captions that the reader would change, written as the dialog writes them
+// (WritePrivateProfileStringA) and read back as the loader reads them
+// (GetPrivateProfileStringA): each comes back exactly, and a plain one is in
+// the file as it is.
+TEST_F(SettingsReader, AQuotedCaptionReadsBackExactly) {
+    struct Row {
+        const char* name;
+        std::string text;
+        bool quoted;
+    };
+    const Row rows[] = {
+        {"plain", "Virtual PC - Windows 98", false},
+        {"inner quotes", "a \"b\" c", false},
+        {"leading blank", " Windows 98", true},
+        {"trailing blank", "Windows 98 ", true},
+        {"trailing tab", "Windows 98\t", true},
+        {"enclosing double quotes", "\"XP\"", true},
+        {"enclosing single quotes", "'XP'", true},
+        {"both", " \"XP\" ", true},
+        {"a Japanese caption ending in a blank", "\x89\xbc\x91\x7a\x83\x7d\x83\x56\x83\x93 ", true},  // 仮想マシン
+        // The quotes make the value in the file 257 bytes long.
+        {"255 bytes ending in a blank", std::string(254, 'v') + " ", true},
+        {"255 bytes in quotes", "\"" + std::string(253, 'v') + "\"", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        char written[kCaptionBytes + 2];
+        valueAsWritten(row.text.c_str(), written, sizeof written);
+        ASSERT_TRUE(WriteSetting(profile_, directory_.c_str(), kSettingsSection, "VirtualPC_WindowCaption1", written));
+        const std::string file = harness::readWholeFile(directory_ + "\\Vorbix.ini");
+        const std::string line = std::string("VirtualPC_WindowCaption1=") + (row.quoted ? "\"" : "") + row.text +
+                                 (row.quoted ? "\"" : "");
+        EXPECT_NE(file.find(line), std::string::npos) << file;
+
+        load(file);
+        EXPECT_EQ(std::string(state_->targets.caption[0]), row.text);
+    }
 }
 
 }  // namespace

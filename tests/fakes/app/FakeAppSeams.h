@@ -22,12 +22,17 @@ public:
     int tables = 0;
     bool traceOn = false;
     bool pravikonOn = false;
+    // GST_HOOK fails on these windows with the error given (0: it succeeds).
+    std::map<WindowHandle, std::uint32_t> hookErrors;
 
-    void hook(WindowHandle window, std::int32_t mode) override {
+    HookResult hook(WindowHandle window, std::int32_t mode) override {
         char text[64];
         std::snprintf(text, sizeof text, "hook 0x%llx %d", static_cast<unsigned long long>(window), mode);
         calls.push_back(text);
         guestMode = mode;
+        auto refused = hookErrors.find(window);
+        const std::uint32_t error = refused == hookErrors.end() ? 0 : refused->second;
+        return HookResult{error == 0, error};
     }
     std::int32_t unhook() override {
         calls.push_back("unhook -> " + std::to_string(guestMode));
@@ -93,6 +98,9 @@ public:
         bool valid = true;
         bool enabled = true;
         Bitness bitness = Bitness::Own;
+        // Destroyed between the validity tests and the text read: the read
+        // fails, and the window is gone from then on.
+        bool vanishesOnRead = false;
     };
     std::map<WindowHandle, Window> windows;  // a handle not listed is no window
     WindowHandle foreground = 0;
@@ -111,6 +119,11 @@ public:
     int windowText(WindowHandle window, char* out, int size) override {
         ++textReads;
         auto it = windows.find(window);
+        if (it != windows.end() && it->second.vanishesOnRead) {
+            it->second.valid = it->second.enabled = false;
+            out[0] = 0;
+            return 0;
+        }
         const std::string text = it == windows.end() ? std::string() : it->second.text;
         const std::size_t n = text.size() < static_cast<std::size_t>(size - 1) ? text.size() : size - 1;
         std::memcpy(out, text.data(), n);

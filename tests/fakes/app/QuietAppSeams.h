@@ -94,10 +94,14 @@ public:
     unsigned long unhooks = 0;
     unsigned long lines = 0;
     unsigned long tables = 0;
+    std::uint32_t hookError = 0;  // GST_HOOK fails with it while non-zero
+    unsigned long failedHooks = 0;
 
-    void hook(WindowHandle, std::int32_t mode) override {
+    HookResult hook(WindowHandle, std::int32_t mode) override {
         ++hooks;
         guestMode = mode;
+        if (hookError != 0) ++failedHooks;
+        return HookResult{hookError == 0, hookError};
     }
     std::int32_t unhook() override {
         ++unhooks;

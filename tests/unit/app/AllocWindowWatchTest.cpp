@@ -49,6 +49,7 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
             windows.valid = pass.foreground.valid != 0;
             windows.enabled = pass.foreground.enabled != 0;
             windows.bitness = pass.foreground.bitness;
+            library.hookError = pass.foreground.hookError;
             if (pass.event == cases::WatchEvent::Reload) state->reloadRequested = 1;
             if (pass.event == cases::WatchEvent::Pause) state->pause.toggle();
             watch.pass();
@@ -60,7 +61,8 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
     // The passes did hook, release, reload and log.
     EXPECT_GT(passes, 50);
     EXPECT_GE(library.hooks, 10u);
-    EXPECT_EQ(library.unhooks, library.hooks);
+    EXPECT_GE(library.failedHooks, 2u);
+    EXPECT_EQ(library.unhooks, library.hooks - library.failedHooks);
     EXPECT_GE(library.tables, 4u);
     EXPECT_GE(tray.changes, 20u);
     EXPECT_GE(tray.tooltips, 10u);

@@ -91,6 +91,7 @@ TEST(BuildScanMap, AllLinesOfOneFileWithTheListingInScanCodeOrder) {
     WatchRig rig(nullptr);
     rig.profile.files[kTestIniPath] = iniOfAllRows();
     LoadSettings(*rig.state, rig.profile, rig.library);
+    const Settings loaded = rig.state->settings();
 
     std::vector<const cases::KeyLineCase*> rows;
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) rows.push_back(&row);
@@ -101,12 +102,12 @@ TEST(BuildScanMap, AllLinesOfOneFileWithTheListingInScanCodeOrder) {
     for (const cases::KeyLineCase* row : rows) {
         SCOPED_TRACE(row->name);
         inRows[row->scanCode] = true;
-        expectEntry(*row, rig.state->keyTable.entries[row->scanCode]);
+        expectEntry(*row, loaded.keyTable.entries[row->scanCode]);
         if (row->listing != nullptr) expected.push_back(row->listing);
     }
     for (int s = 0; s < 256; ++s) {
         if (inRows[s]) continue;
-        const ScanMapEntry& e = rig.state->keyTable.entries[s];
+        const ScanMapEntry& e = loaded.keyTable.entries[s];
         const ScanMapEntry zero{};
         EXPECT_EQ(std::memcmp(&e, &zero, sizeof e), 0) << "scan code " << s;
     }
@@ -117,7 +118,7 @@ TEST(BuildScanMap, AllLinesOfOneFileWithTheListingInScanCodeOrder) {
     ASSERT_NE(first, lines.end());
     EXPECT_EQ(std::vector<std::string>(first, lines.end()), expected);
     // The library gets the very table the program keeps.
-    EXPECT_EQ(std::memcmp(&rig.library.table, &rig.state->keyTable, sizeof(ScanMap)), 0);
+    EXPECT_EQ(std::memcmp(&rig.library.table, &loaded.keyTable, sizeof(ScanMap)), 0);
 }
 
 TEST(BuildScanMap, WithoutTheListingNoHeaderAndNoListingLine) {
@@ -126,13 +127,14 @@ TEST(BuildScanMap, WithoutTheListingNoHeaderAndNoListingLine) {
     ini.replace(ini.find("KeyDefineList=on"), 16, "KeyDefineList=ON");
     rig.profile.files[kTestIniPath] = ini;
     LoadSettings(*rig.state, rig.profile, rig.library);
-    EXPECT_EQ(rig.state->KeyDefineList, 0);
+    const Settings loaded = rig.state->settings();
+    EXPECT_EQ(loaded.KeyDefineList, 0);
     for (const std::string& line : rig.library.logLines()) {
         EXPECT_EQ(line.find("MapData"), std::string::npos) << line;
         EXPECT_NE(line, kListingHeader1);
         EXPECT_NE(line, kListingHeader2);
     }
-    EXPECT_EQ(rig.state->keyTable.entries[0x70].defined, 1);
+    EXPECT_EQ(loaded.keyTable.entries[0x70].defined, 1);
 }
 
 // Exactly the 256 keys "0x000" to "0x0ff" of section "ScanCode" are read, in

@@ -23,6 +23,7 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
     WatchRig rig(sample.c_str());
     rig.library.calls.clear();
     LoadSettings(*rig.state, rig.profile, rig.library);
+    const Settings loaded = rig.state->settings();
 
     const TargetWindowTable& t = rig.state->targets;
     EXPECT_STREQ(t.caption[0], "Windows XP Mode");
@@ -31,8 +32,8 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
     EXPECT_EQ(t.prefixMatch[1], 0);
     EXPECT_STREQ(t.caption[2], "Windows 2000 [\x8e\xc0\x8d\x73\x92\x86] - Oracle VM VirtualBox");  // [実行中]
     EXPECT_EQ(t.prefixMatch[2], 0);
-    EXPECT_EQ(rig.state->KeyDefineList, 1);
-    EXPECT_EQ(rig.state->KeybordTrace, 0);
+    EXPECT_EQ(loaded.KeyDefineList, 1);
+    EXPECT_EQ(loaded.KeybordTrace, 0);
     EXPECT_EQ(rig.state->PravikonSupport, 0);
 
     struct Key {
@@ -48,11 +49,11 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         {0x7d, {0x02b, 0x000, 0x000}, {-1, -1, -1}},  // ￥: backslash
     };
     int defined = 0;
-    for (const ScanMapEntry& e : rig.state->keyTable.entries) defined += e.defined;
+    for (const ScanMapEntry& e : loaded.keyTable.entries) defined += e.defined;
     EXPECT_EQ(defined, 5);
     for (const Key& k : keys) {
         SCOPED_TRACE(k.scan);
-        const ScanMapEntry& e = rig.state->keyTable.entries[k.scan];
+        const ScanMapEntry& e = loaded.keyTable.entries[k.scan];
         EXPECT_EQ(e.defined, 1);
         EXPECT_EQ(e.flagMask, 8);
         EXPECT_EQ(e.flagValue, 0);
@@ -64,7 +65,7 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         for (int c = 2; c < 5; ++c) EXPECT_FALSE(e.columns[c].hasGuestKeys());
     }
     // ろ in an other window: ろ, ﾛ, ロ, ﾛ for the four input modes.
-    const ScanMapColumn& ro = rig.state->keyTable.entries[0x73].columns[0];
+    const ScanMapColumn& ro = loaded.keyTable.entries[0x73].columns[0];
     EXPECT_EQ(ro.pravikonChars[0], 0xEB82);
     EXPECT_EQ(ro.pravikonChars[1], 0xFFDB);
     EXPECT_EQ(ro.pravikonChars[2], 0x8D83);

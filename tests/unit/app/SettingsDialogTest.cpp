@@ -2,11 +2,12 @@
 // and records every call, and a settings file in memory whose writes can fail.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Settings.h"
@@ -45,7 +46,6 @@ public:
 // The dialog's controls as plain values, and the calls in order.
 class FakeView : public SettingsDialogView {
 public:
-    explicit FakeView(AppState& state) : state_(state) {}
 
     void setCaption(int target, const char* text) override {
         record("caption " + std::to_string(target + 1) + " = " + text);
@@ -106,25 +106,9 @@ public:
     std::string errorText = "Access is denied.\r\n";
     std::vector<std::string> calls;
     std::vector<std::string> boxes;
-    // Whether another thread found the settings lock taken, per control set.
-    std::vector<bool> lockedWhileShown;
 
 private:
-    void record(const std::string& call) {
-        calls.push_back(call);
-        if (call.rfind("caption", 0) == 0 || call.rfind("prefix", 0) == 0 || call.rfind("flag", 0) == 0 ||
-            call == "GetLogName") {
-            bool locked = false;
-            std::thread probe([&] {
-                locked = !state_.settingsLock.try_lock();
-                if (!locked) state_.settingsLock.unlock();
-            });
-            probe.join();
-            lockedWhileShown.push_back(locked);
-        }
-    }
-
-    AppState& state_;
+    void record(const std::string& call) { calls.push_back(call); }
 };
 
 class SettingsDialogTest : public ::testing::Test {
@@ -133,18 +117,33 @@ protected:
 
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
     MemoryProfile profile;
-    FakeView view{*state};
+    FakeView view;
     SettingsDialogModel model{*state, profile, view};
 };
 
+// What the last load left, as the dialog's tests give it.
+struct Shown {
+    const char* captions[3];
+    bool prefix[3];
+    bool pravikon, keyList, trace;
+};
+
+Settings settingsOf(const Shown& shown) {
+    Settings value;
+    for (int n = 0; n < 3; ++n) {
+        std::snprintf(value.caption[n], kCaptionBytes, "%s", shown.captions[n]);
+        value.prefixMatch[n] = shown.prefix[n];
+    }
+    value.PravikonSupport = shown.pravikon;
+    value.KeyDefineList = shown.keyList;
+    value.KeybordTrace = shown.trace;
+    return value;
+}
+
 TEST_F(SettingsDialogTest, OpeningShowsTheLastLoadThenTheLogNameThenConnectsTheMonitorAndGoesOnTop) {
-    std::snprintf(state->targets.caption[0], kCaptionBytes, "%s", "Virtual PC - Windows 98");
-    std::snprintf(state->targets.caption[2], kCaptionBytes, "%s", "\x83\\\x83t\x83g");  // ソフト
-    state->targets.prefixMatch[0] = 1;
-    state->targets.prefixMatch[1] = 2;  // only 1 means on
-    state->PravikonSupport = 1;
-    state->KeyDefineList = 0;
-    state->KeybordTrace = 1;
+    state->storeSettings(settingsOf({{"Virtual PC - Windows 98", "", "\x83\\\x83t\x83g"},  // ソフト
+                                     {true, false, false},
+                                     true, false, true}));
 
     model.initialise();
 
@@ -166,24 +165,16 @@ TEST_F(SettingsDialogTest, OpeningShowsTheLastLoadThenTheLogNameThenConnectsTheM
     EXPECT_EQ(view.calls, expected);
 }
 
-TEST_F(SettingsDialogTest, OpeningReadsTheStateUnderTheSettingsLockAndReleasesIt) {
+// The dialog keeps the copy it showed: a load that runs while it is open
+// (the reload of an earlier OK) changes nothing that OK compares against.
+TEST_F(SettingsDialogTest, OkComparesAgainstTheCopyItShowedNotALaterLoad) {
+    state->storeSettings(settingsOf({{"Guest", "", ""}, {false, true, false}, false, false, true}));
     model.initialise();
-    // Nine controls set under the lock; the library asked after it.
-    ASSERT_EQ(view.lockedWhileShown.size(), 10u);
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_TRUE(view.lockedWhileShown[i]) << view.calls[i];
-    EXPECT_FALSE(view.lockedWhileShown[9]) << "the lock is not held for the library call";
-    EXPECT_TRUE(state->settingsLock.try_lock());
-    state->settingsLock.unlock();
+    state->storeSettings(settingsOf({{"Other", "", ""}, {false, false, false}, true, true, false}));
+    ASSERT_TRUE(model.ok());
+    EXPECT_TRUE(profile.writes.empty());
+    EXPECT_FALSE(model.wroteAny());
 }
-
-// One state of the controls and the nine values OK writes for it, in order.
-struct OkRow {
-    const char* name;
-    std::string captions[3];
-    bool prefix[3];
-    bool pravikon, keyList, trace;
-    std::vector<std::string> written;
-};
 
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string text;
@@ -191,90 +182,117 @@ std::string repeated(const std::string& piece, std::size_t times) {
     return text;
 }
 
-TEST_F(SettingsDialogTest, OkWritesAllNineKeysOfTheControlsAsTheyAre) {
+// The file as the dialog opened on it, a hand edit made through 編集...
+// while the dialog was open, what the user changed in the controls, and what
+// OK writes and leaves in the file.
+struct OkRow {
+    const char* name;
+    std::map<std::string, std::string> handEdit;  // "Settings/key" -> value
+    std::function<void(FakeView&)> change;
+    std::vector<std::string> written;
+    std::map<std::string, std::string> file;  // "Settings/key" -> value afterwards
+};
+
+TEST_F(SettingsDialogTest, OkWritesOnlyTheKeysWhoseControlTheUserChanged) {
     const std::string ascii300 = repeated("0123456789", 30);
     // "ア" is two bytes: 150 of them put a lead byte at offset 254.
     const std::string wide300 = repeated("\x83\x41", 150);
     // One byte first: 255 bytes end on a whole double-byte character.
     const std::string shifted = "x" + wide300;
+    const auto flag = [](FakeView& v, SettingsFlag f) -> bool& { return v.flags[static_cast<int>(f)]; };
     const OkRow rows[] = {
-        {"all empty and off",
-         {"", "", ""},
-         {false, false, false},
-         false, false, false,
-         {"VirtualPC_WindowCaption1=", "VirtualPC_WindowCaption2=", "VirtualPC_WindowCaption3=",
-          "ForwardCompareMode1=off", "ForwardCompareMode2=off", "ForwardCompareMode3=off", "KeyDefineList=off",
-          "KeybordTrace=off", "PravikonSupport=off"}},
-        {"all set and on",
-         {"Virtual PC", "\x83\\\x83t\x83g", "Guest 3"},
-         {true, true, true},
-         true, true, true,
-         {"VirtualPC_WindowCaption1=Virtual PC", "VirtualPC_WindowCaption2=\x83\\\x83t\x83g",
-          "VirtualPC_WindowCaption3=Guest 3", "ForwardCompareMode1=on", "ForwardCompareMode2=on",
-          "ForwardCompareMode3=on", "KeyDefineList=on", "KeybordTrace=on", "PravikonSupport=on"}},
-        {"each check box on its own key",
-         {"a", "", "c"},
-         {false, true, false},
-         false, true, false,
-         {"VirtualPC_WindowCaption1=a", "VirtualPC_WindowCaption2=", "VirtualPC_WindowCaption3=c",
-          "ForwardCompareMode1=off", "ForwardCompareMode2=on", "ForwardCompareMode3=off", "KeyDefineList=on",
-          "KeybordTrace=off", "PravikonSupport=off"}},
-        {"trace and Pravikon apart",
-         {"", "", ""},
-         {true, false, false},
-         true, false, true,
-         {"VirtualPC_WindowCaption1=", "VirtualPC_WindowCaption2=", "VirtualPC_WindowCaption3=",
-          "ForwardCompareMode1=on", "ForwardCompareMode2=off", "ForwardCompareMode3=off", "KeyDefineList=off",
-          "KeybordTrace=on", "PravikonSupport=on"}},
+        {"nothing changed: nothing written, the hand edits stay",
+         {{"Settings/VirtualPC_WindowCaption2", "XP Mode"}, {"Settings/KeybordTrace", "off"}},
+         [](FakeView&) {},
+         {},
+         {{"Settings/VirtualPC_WindowCaption2", "XP Mode"}, {"Settings/KeybordTrace", "off"}}},
+        {"one control changed: its key alone, beside the hand edit",
+         {{"Settings/KeybordTrace", "off"}},
+         [&](FakeView& v) {
+             v.captions[0] = "Guest";
+             flag(v, SettingsFlag::KeyDefineList) = true;
+         },
+         {"VirtualPC_WindowCaption1=Guest", "KeyDefineList=on"},
+         {{"Settings/VirtualPC_WindowCaption1", "Guest"}, {"Settings/KeyDefineList", "on"},
+          {"Settings/KeybordTrace", "off"}}},
+        {"changed in both places: the dialog's value wins",
+         {{"Settings/VirtualPC_WindowCaption3", "by hand"}, {"Settings/KeybordTrace", "ON"}},
+         [&](FakeView& v) {
+             v.captions[2] = "typed";
+             flag(v, SettingsFlag::KeybordTrace) = false;
+         },
+         {"VirtualPC_WindowCaption3=typed", "KeybordTrace=off"},
+         {{"Settings/VirtualPC_WindowCaption3", "typed"}, {"Settings/KeybordTrace", "off"}}},
+        {"changed and changed back: nothing written",
+         {{"Settings/ForwardCompareMode1", "on"}},
+         [](FakeView& v) {
+             v.captions[0] = "typed";
+             v.captions[0] = "Virtual PC";
+             v.prefix[1] = false;
+             v.prefix[1] = true;
+         },
+         {},
+         {{"Settings/ForwardCompareMode1", "on"}}},
+        {"every control changed: all nine keys, in order",
+         {},
+         [&](FakeView& v) {
+             v.captions[0] = "a";
+             v.captions[1] = "\x83\\\x83t\x83g";
+             v.captions[2] = "c";
+             for (bool& p : v.prefix) p = !p;
+             for (bool& f : v.flags) f = !f;
+         },
+         {"VirtualPC_WindowCaption1=a", "VirtualPC_WindowCaption2=\x83\\\x83t\x83g", "VirtualPC_WindowCaption3=c",
+          "ForwardCompareMode1=on", "ForwardCompareMode2=off", "ForwardCompareMode3=on", "KeyDefineList=on",
+          "KeybordTrace=off", "PravikonSupport=on"},
+         {}},
         {"300-byte captions cut to 255 bytes without a half character",
-         {ascii300, wide300, shifted},
-         {false, false, false},
-         false, false, false,
+         {},
+         [&](FakeView& v) {
+             v.captions[0] = ascii300;
+             v.captions[1] = wide300;
+             v.captions[2] = shifted;
+         },
          {"VirtualPC_WindowCaption1=" + ascii300.substr(0, 255), "VirtualPC_WindowCaption2=" + wide300.substr(0, 254),
-          "VirtualPC_WindowCaption3=" + shifted.substr(0, 255), "ForwardCompareMode1=off", "ForwardCompareMode2=off",
-          "ForwardCompareMode3=off", "KeyDefineList=off", "KeybordTrace=off", "PravikonSupport=off"}},
+          "VirtualPC_WindowCaption3=" + shifted.substr(0, 255)},
+         {}},
+        {"a caption the reader would change goes in quotes",
+         {},
+         [](FakeView& v) {
+             v.captions[1] = " Windows 98 ";
+             v.captions[2] = "\"XP\"";
+         },
+         {"VirtualPC_WindowCaption2=\" Windows 98 \"", "VirtualPC_WindowCaption3=\"\"XP\"\""},
+         {}},
     };
     for (const OkRow& row : rows) {
         SCOPED_TRACE(row.name);
+        profile.values.clear();
         profile.writes.clear();
         profile.paths.clear();
-        for (int n = 0; n < 3; ++n) {
-            view.captions[n] = row.captions[n];
-            view.prefix[n] = row.prefix[n];
-        }
-        view.flags[static_cast<int>(SettingsFlag::PravikonSupport)] = row.pravikon;
-        view.flags[static_cast<int>(SettingsFlag::KeyDefineList)] = row.keyList;
-        view.flags[static_cast<int>(SettingsFlag::KeybordTrace)] = row.trace;
+        view.boxes.clear();
+        SettingsDialogModel dialog(*state, profile, view);
+        state->storeSettings(settingsOf({{"Virtual PC", "Guest 2", ""}, {false, true, false}, false, false, true}));
+        dialog.initialise();
+        for (const auto& edit : row.handEdit) profile.values[edit.first] = edit.second;
+        row.change(view);
 
-        EXPECT_TRUE(model.ok());
+        EXPECT_TRUE(dialog.ok());
         EXPECT_EQ(profile.writes, row.written);
+        EXPECT_EQ(dialog.wroteAny(), !row.written.empty());
         for (const std::string& path : profile.paths) EXPECT_EQ(path, "C:\\Hanetoki\\Vorbix.ini");
         for (const auto& value : profile.values) EXPECT_EQ(value.first.rfind("Settings/", 0), 0u) << value.first;
+        for (const auto& value : row.file) EXPECT_EQ(profile.values[value.first], value.second) << value.first;
         EXPECT_TRUE(view.boxes.empty());
     }
 }
 
-// OK without a change writes back what the dialog showed: a flag that the
-// file held as "ON" was loaded as off, and goes back as "off".
-TEST_F(SettingsDialogTest, OkWithoutAChangeWritesTheShownStateBack) {
-    std::snprintf(state->targets.caption[1], kCaptionBytes, "%s", "Guest");
-    state->targets.prefixMatch[1] = 1;
-    state->KeybordTrace = 1;
-    state->PravikonSupport = 0;  // the file said "ON"
-    model.initialise();
-    ASSERT_TRUE(model.ok());
-    const std::vector<std::string> expected = {
-        "VirtualPC_WindowCaption1=", "VirtualPC_WindowCaption2=Guest", "VirtualPC_WindowCaption3=",
-        "ForwardCompareMode1=off", "ForwardCompareMode2=on",        "ForwardCompareMode3=off",
-        "KeyDefineList=off",         "KeybordTrace=on",                "PravikonSupport=off"};
-    EXPECT_EQ(profile.writes, expected);
-}
-
-// The whole road: a file holding "ON" in capitals, loaded, shown and written
-// back by OK without a change, holds "off" afterwards.
+// The whole road: a file holding "ON" in capitals is loaded as off and shown
+// so; OK without a change leaves the file as it is, and a box checked by the
+// user writes "on".
 class IgnoringLibrary : public HookLibrary {
 public:
-    void hook(WindowHandle, std::int32_t) override {}
+    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
     std::int32_t unhook() override { return 0; }
     void keyTrace(bool) override {}
     void pravikon(bool) override {}
@@ -282,41 +300,52 @@ public:
     void logLine(const char*) override {}
 };
 
-TEST_F(SettingsDialogTest, AFlagLoadedFromCapitalsIsWrittenBackAsOff) {
+TEST_F(SettingsDialogTest, AFlagLoadedFromCapitalsStaysInTheFileUntilTheUserSetsIt) {
     profile.values["Settings/PravikonSupport"] = "ON";
     profile.values["Settings/KeybordTrace"] = "on";
     profile.values["Settings/ForwardCompareMode3"] = "On";
     IgnoringLibrary library;
     LoadSettings(*state, profile, library);
     model.initialise();
+    EXPECT_FALSE(view.flags[static_cast<int>(SettingsFlag::PravikonSupport)]) << "shown as off";
     ASSERT_TRUE(model.ok());
-    EXPECT_EQ(profile.values["Settings/PravikonSupport"], "off");
+    EXPECT_TRUE(profile.writes.empty());
+    EXPECT_EQ(profile.values["Settings/PravikonSupport"], "ON");
+    EXPECT_EQ(profile.values["Settings/ForwardCompareMode3"], "On");
+
+    view.flags[static_cast<int>(SettingsFlag::PravikonSupport)] = true;
+    ASSERT_TRUE(model.ok());
+    const std::vector<std::string> written = {"PravikonSupport=on"};
+    EXPECT_EQ(profile.writes, written);
     EXPECT_EQ(profile.values["Settings/KeybordTrace"], "on");
-    EXPECT_EQ(profile.values["Settings/ForwardCompareMode3"], "off");
-    EXPECT_EQ(profile.writes.size(), 9u);
 }
 
-// Each of the nine writes failing in turn: the box names the file and the
-// system's text, nothing after the failed key is written, the controls keep
-// what the user typed, and nothing asks for a reload.
-TEST_F(SettingsDialogTest, AFailedWriteIsShownAndKeepsTheDialogOpen) {
+// Each of the nine writes failing in turn (every control changed): the box
+// names the file and the system's text, nothing after the failed key is
+// written, the controls keep what the user typed, and the model tells
+// whether the file was changed all the same (then a Cancel reloads it). A
+// second OK, once the file can be written, writes what is still missing.
+TEST_F(SettingsDialogTest, AFailedWriteIsShownKeepsTheDialogOpenAndTellsWhatWasWritten) {
     const char* keys[] = {"VirtualPC_WindowCaption1", "VirtualPC_WindowCaption2", "VirtualPC_WindowCaption3",
                           "ForwardCompareMode1",      "ForwardCompareMode2",      "ForwardCompareMode3",
                           "KeyDefineList",            "KeybordTrace",             "PravikonSupport"};
     for (std::size_t k = 0; k < 9; ++k) {
         SCOPED_TRACE(keys[k]);
         profile.writes.clear();
-        view.calls.clear();
         view.boxes.clear();
+        SettingsDialogModel dialog(*state, profile, view);
+        dialog.initialise();
+        view.calls.clear();
         profile.failKey = keys[k];
-        view.captions[0] = "typed by the user";
-        view.prefix[2] = true;
-        view.flags[static_cast<int>(SettingsFlag::KeybordTrace)] = true;
+        for (std::string& caption : view.captions) caption = "typed by the user";
+        for (bool& p : view.prefix) p = true;
+        for (bool& f : view.flags) f = true;
 
-        EXPECT_FALSE(model.ok());
+        EXPECT_FALSE(dialog.ok());
 
         ASSERT_EQ(profile.writes.size(), k + 1);
         EXPECT_EQ(profile.writes.back().substr(0, std::strlen(keys[k]) + 1), std::string(keys[k]) + "=");
+        EXPECT_EQ(dialog.wroteAny(), k > 0) << "a key before the failed one is in the file";
         ASSERT_EQ(view.boxes.size(), 1u);
         EXPECT_EQ(view.boxes[0],
                   "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
@@ -328,30 +357,66 @@ TEST_F(SettingsDialogTest, AFailedWriteIsShownAndKeepsTheDialogOpen) {
         EXPECT_TRUE(view.prefix[2]);
         EXPECT_TRUE(view.flags[static_cast<int>(SettingsFlag::KeybordTrace)]);
         EXPECT_EQ(state->reloadRequested.load(), 0);
+
+        profile.failKey.clear();
+        profile.writes.clear();
+        EXPECT_TRUE(dialog.ok());
+        ASSERT_EQ(profile.writes.size(), 9 - k) << "the keys written before are not written again";
+        EXPECT_EQ(profile.writes.front().substr(0, std::strlen(keys[k]) + 1), std::string(keys[k]) + "=");
+        EXPECT_TRUE(dialog.wroteAny());
     }
 }
 
-TEST_F(SettingsDialogTest, TheErrorBoxTextIsCutWithoutAHalfCharacter) {
+// A key written by an OK that then failed counts as the file's: set back to
+// what the dialog first showed, a second OK writes it back.
+TEST_F(SettingsDialogTest, AKeyWrittenBeforeAFailureIsWrittenBackWhenTheUserUndoesIt) {
+    state->storeSettings(settingsOf({{"Virtual PC", "", ""}, {false, false, false}, false, false, false}));
+    model.initialise();
+    view.captions[0] = "typed";
+    view.flags[static_cast<int>(SettingsFlag::PravikonSupport)] = true;
+    profile.failKey = "PravikonSupport";
+    EXPECT_FALSE(model.ok());
+    profile.failKey.clear();
+    profile.writes.clear();
+    view.captions[0] = "Virtual PC";
+    EXPECT_TRUE(model.ok());
+    const std::vector<std::string> written = {"VirtualPC_WindowCaption1=Virtual PC", "PravikonSupport=on"};
+    EXPECT_EQ(profile.writes, written);
+}
+
+// The box's text through the view: the file's path and the system's text,
+// its trailing line end and blanks removed.
+TEST_F(SettingsDialogTest, TheErrorBoxNamesTheFileAndTheSystemsText) {
     struct Row {
         const char* name;
+        std::string directory;
         std::string systemText;
-        std::size_t size;
         std::string expected;
     };
     const std::string head =
         "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
-        "\x82\xc5\x82\xb5\x82\xbd\x81" "B\r\n\r\nC:\\a\\Vorbix.ini\r\n\r\n";
+        "\x82\xc5\x82\xb5\x82\xbd\x81" "B\r\n\r\n";
+    const std::string longDirectory = "C:\\" + repeated("\x83\x41", 120);  // a 243-byte path of アs
+    const std::string longText = repeated("\x83\x41", 127);              // the 254 bytes the view gives at most
     const Row rows[] = {
-        {"line end and blanks removed", "The disk is full. \r\n", kWriteErrorBytes, head + "The disk is full."},
-        {"no system text", "", kWriteErrorBytes, head},
-        {"cut on a whole character", "\x83\x41\x83\x41\x83\x41", head.size() + 4, head + "\x83\x41"},
-        {"cut before a half character", "x\x83\x41\x83\x41", head.size() + 3, head + "x"},
+        {"line end and blanks removed", "C:\\a", "The disk is full. \r\n",
+         head + "C:\\a\\Vorbix.ini\r\n\r\nThe disk is full."},
+        {"no system text", "C:\\a", "", head + "C:\\a\\Vorbix.ini\r\n\r\n"},
+        {"the longest path and text whole", longDirectory, longText,
+         head + longDirectory + "\\Vorbix.ini\r\n\r\n" + longText},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<char> out(row.size, '#');
-        SettingsDialogModel::writeErrorText("C:\\a\\Vorbix.ini", row.systemText.c_str(), out.data(), out.size());
-        EXPECT_EQ(std::string(out.data()), row.expected);
+        std::snprintf(state->programDirectory, kDirectoryBytes, "%s", row.directory.c_str());
+        view.boxes.clear();
+        view.errorText = row.systemText;
+        profile.failKey = "VirtualPC_WindowCaption1";
+        SettingsDialogModel dialog(*state, profile, view);
+        dialog.initialise();
+        view.captions[0] = "typed";
+        EXPECT_FALSE(dialog.ok());
+        ASSERT_EQ(view.boxes.size(), 1u);
+        EXPECT_EQ(view.boxes[0], row.expected);
     }
 }
 

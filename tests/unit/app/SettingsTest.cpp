@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +42,8 @@ TEST(LoadSettings, WithoutAFileEverythingIsOffAndEmptyInTheOrderOfTheLog) {
         EXPECT_STREQ(rig.state->targets.caption[n], "");
         EXPECT_EQ(rig.state->targets.prefixMatch[n], 0);
     }
-    EXPECT_EQ(rig.state->KeyDefineList, 0);
-    EXPECT_EQ(rig.state->KeybordTrace, 0);
+    EXPECT_EQ(rig.state->settings().KeyDefineList, 0);
+    EXPECT_EQ(rig.state->settings().KeybordTrace, 0);
     EXPECT_EQ(rig.state->PravikonSupport, 0);
     static const ScanMap empty{};
     EXPECT_EQ(std::memcmp(&rig.library.table, &empty, sizeof empty), 0);
@@ -82,8 +83,8 @@ TEST(LoadSettings, ReadsCaptionsModesAndFlagsAndLogsThem) {
     EXPECT_EQ(t.prefixMatch[1], 0) << "ON in capitals is not on";
     EXPECT_EQ(t.prefixMatch[2], 0);
     EXPECT_EQ(std::string(t.caption[2]), longCaption.substr(0, 255));
-    EXPECT_EQ(rig.state->KeyDefineList, 1);
-    EXPECT_EQ(rig.state->KeybordTrace, 1);
+    EXPECT_EQ(rig.state->settings().KeyDefineList, 1);
+    EXPECT_EQ(rig.state->settings().KeybordTrace, 1);
     EXPECT_EQ(rig.state->PravikonSupport, 1);
 }
 
@@ -103,8 +104,8 @@ TEST(LoadSettings, OnlyTheExactValueOnIsOn) {
                                           "\r\nPravikonSupport=" + c.value + "\r\n";
         LoadSettings(*rig.state, rig.profile, rig.library);
         EXPECT_EQ(rig.state->targets.prefixMatch[0], c.on);
-        EXPECT_EQ(rig.state->KeyDefineList, c.on);
-        EXPECT_EQ(rig.state->KeybordTrace, c.on);
+        EXPECT_EQ(rig.state->settings().KeyDefineList, c.on);
+        EXPECT_EQ(rig.state->settings().KeybordTrace, c.on);
         EXPECT_EQ(rig.state->PravikonSupport, c.on);
         EXPECT_EQ(rig.library.traceOn, c.on == 1);
         EXPECT_EQ(rig.library.pravikonOn, c.on == 1);
@@ -143,8 +144,8 @@ TEST(LoadSettings, AReloadReplacesItsOwnStateOnly) {
     EXPECT_EQ(t.hookedWindow, 0x42u);
     EXPECT_FALSE(rig.library.traceOn);
     EXPECT_FALSE(rig.library.pravikonOn);
-    EXPECT_EQ(rig.state->keyTable.entries[0x70].defined, 0);
-    EXPECT_EQ(rig.state->keyTable.entries[0x3a].defined, 1);
+    EXPECT_EQ(rig.state->settings().keyTable.entries[0x70].defined, 0);
+    EXPECT_EQ(rig.state->settings().keyTable.entries[0x3a].defined, 1);
     EXPECT_EQ(rig.library.table.entries[0x70].defined, 0);
     EXPECT_EQ(listingLines(), 0);
 }
@@ -261,13 +262,14 @@ TEST(LoadSettings, LongLinesAndBytesOfAnyValue) {
                                       "\r\nKeyDefineList=" + std::string(5000, 'o') + "\r\n[ScanCode]\r\n0x070=80," +
                                       std::string(8000, '1') + "\r\n0x071=" + noise.substr(0, 300) + "\r\n";
     loadCalls(rig);
+    const Settings loaded = rig.state->settings();
     EXPECT_EQ(std::string(rig.state->targets.caption[0]), std::string(255, 'c'));
-    EXPECT_EQ(rig.state->KeyDefineList, 0);
-    const ScanMapEntry& e = rig.state->keyTable.entries[0x70];
+    EXPECT_EQ(loaded.KeyDefineList, 0);
+    const ScanMapEntry& e = loaded.keyTable.entries[0x70];
     EXPECT_EQ(e.defined, 1);
     EXPECT_EQ(e.columns[0].guestKeys[0], 0x111);
     EXPECT_EQ(e.columns[4].pravikonChars[3], 0x3131);  // "11" at positions 140 and 141
-    EXPECT_EQ(rig.state->keyTable.entries[0x71].defined, 1);
+    EXPECT_EQ(loaded.keyTable.entries[0x71].defined, 1);
 }
 
 TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
@@ -298,23 +300,49 @@ TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
     }
 }
 
-// The settings dialog takes the lock for its initialisation: the load holds
-// it from its first read to its last. Seen from another thread, since a
-// thread may not try a std::mutex that it holds itself.
-class LockWatchingProfile : public FakeProfile {
+// The read of section Settings alone: its nine keys into the value, the key
+// table left as it was, nothing logged (it has no library to log to).
+TEST(ReadSettingsSection, ReadsTheNineKeysIntoTheValueAndNothingElse) {
+    FakeProfile profile;
+    profile.files["C:\\Hanetoki\\Vorbix.ini"] =
+        "[Settings]\r\nVirtualPC_WindowCaption2=XP Mode\r\nForwardCompareMode2=on\r\nKeybordTrace=on\r\n"
+        "[ScanCode]\r\n0x070=80,070000000:\r\n";
+    auto value = std::make_unique<Settings>();
+    value->keyTable.entries[0x3a].defined = 1;
+    bool utf8Seen = false;
+    readSettingsSection(profile, "C:\\Hanetoki", *value, utf8Seen);
+    ASSERT_EQ(profile.calls.size(), 9u);
+    for (const std::string& call : profile.calls) {
+        EXPECT_EQ(call.rfind("read C:\\Hanetoki\\Vorbix.ini [Settings] ", 0), 0u) << call;
+    }
+    EXPECT_STREQ(value->caption[0], "");
+    EXPECT_STREQ(value->caption[1], "XP Mode");
+    EXPECT_FALSE(value->prefixMatch[0]);
+    EXPECT_TRUE(value->prefixMatch[1]);
+    EXPECT_FALSE(value->KeyDefineList);
+    EXPECT_TRUE(value->KeybordTrace);
+    EXPECT_FALSE(value->PravikonSupport);
+    EXPECT_EQ(value->keyTable.entries[0x3a].defined, 1);
+    EXPECT_EQ(value->keyTable.entries[0x70].defined, 0);
+    EXPECT_FALSE(utf8Seen);
+}
+
+// The settings dialog copies the value while a load may run on the watch
+// thread: the load replaces it whole at its end, so any copy taken during the
+// load is the previous load's, all of it. Seen from another thread, at the
+// load's first read and its last.
+class ValueWatchingProfile : public FakeProfile {
 public:
-    explicit LockWatchingProfile(std::mutex& lock) : lock_(lock) {}
+    explicit ValueWatchingProfile(const AppState& state) : state_(state) {}
     int reads = 0;
-    int freeDuringLoad = 0;
+    std::vector<std::string> seen;  // caption 1 and the listing flag of each copy
 
     std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
         ++reads;
         if (reads == 1 || std::strcmp(key, "0x0ff") == 0) {
             std::thread other([this] {
-                if (lock_.try_lock()) {
-                    ++freeDuringLoad;
-                    lock_.unlock();
-                }
+                const Settings copy = state_.settings();
+                seen.push_back(std::string(copy.caption[0]) + (copy.KeyDefineList ? " listing" : " no listing"));
             });
             other.join();
         }
@@ -322,19 +350,67 @@ public:
     }
 
 private:
-    std::mutex& lock_;
+    const AppState& state_;
 };
 
-TEST(LoadSettings, HoldsTheSettingsLockForTheWholeLoad) {
+TEST(LoadSettings, ReplacesTheValueWholeAtItsEnd) {
     auto state = std::make_unique<AppState>();
-    LockWatchingProfile profile(state->settingsLock);
+    std::snprintf(state->programDirectory, kDirectoryBytes, "%s", "C:\\Hanetoki");
+    Settings before;
+    std::snprintf(before.caption[0], kCaptionBytes, "%s", "old");
+    state->storeSettings(before);
+    ValueWatchingProfile profile(*state);
     profile.recordCalls = false;
+    profile.files["C:\\Hanetoki\\Vorbix.ini"] = "[Settings]\r\nVirtualPC_WindowCaption1=new\r\nKeyDefineList=on\r\n";
     FakeHookLibrary library;
     LoadSettings(*state, profile, library);
     EXPECT_EQ(profile.reads, 265);
-    EXPECT_EQ(profile.freeDuringLoad, 0);
-    ASSERT_TRUE(state->settingsLock.try_lock()) << "and releases it at the end";
-    state->settingsLock.unlock();
+    const std::vector<std::string> during = {"old no listing", "old no listing"};
+    EXPECT_EQ(profile.seen, during);
+    const Settings after = state->settings();
+    EXPECT_STREQ(after.caption[0], "new");
+    EXPECT_TRUE(after.KeyDefineList);
+}
+
+// A value the reader would change is written in double quotes, which the
+// reader takes off again; any other value as it is. Each written through the
+// fake file and read back as the loader reads it.
+TEST(ValueAsWritten, QuotesWhatTheReaderWouldChangeAndReadsBackExactly) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"plain", "Virtual PC", "Virtual PC"},
+        {"empty", "", ""},
+        {"inner blanks and quotes", "a \"b\" c", "a \"b\" c"},
+        {"one quote alone", "\"", "\""},
+        {"a quote at one end", "\"XP Mode", "\"XP Mode"},
+        {"different quotes at the ends", "'XP\"", "'XP\""},
+        {"leading blank", " Windows 98", "\" Windows 98\""},
+        {"trailing blank", "Windows 98 ", "\"Windows 98 \""},
+        {"trailing tab", "Windows 98\t", "\"Windows 98\t\""},
+        {"a blank alone", " ", "\" \""},
+        {"enclosing double quotes", "\"XP\"", "\"\"XP\"\""},
+        {"enclosing single quotes", "'XP'", "\"'XP'\""},
+        {"two quotes alone", "\"\"", "\"\"\"\""},
+        {"both: blanks inside the quotes", "\" XP \"", "\"\" XP \"\""},
+        {"both: blanks outside the quotes", " \"XP\" ", "\" \"XP\" \""},
+        {"a double-byte character last", "\x83\x41 ", "\"\x83\x41 \""},  // "ア "
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        char written[kCaptionBytes + 2];
+        valueAsWritten(row.text.c_str(), written, sizeof written);
+        EXPECT_EQ(std::string(written), row.written);
+
+        FakeProfile profile;
+        ASSERT_TRUE(WriteSetting(profile, "C:\\Hanetoki", kSettingsSection, "VirtualPC_WindowCaption1", written));
+        char read[kCaptionBytes];
+        ReadSetting(profile, "C:\\Hanetoki", kSettingsSection, "VirtualPC_WindowCaption1", read, sizeof read);
+        EXPECT_EQ(std::string(read), row.text) << "read back";
+    }
 }
 
 // A fresh state is empty: no captions, flags 0, an undefined key table.
@@ -348,9 +424,15 @@ TEST(AppState, StartsEmpty) {
         EXPECT_EQ(state->targets.savedMode[n], 0);
     }
     EXPECT_EQ(state->targets.hookedWindow, 0u);
-    EXPECT_EQ(state->KeyDefineList + state->KeybordTrace + state->PravikonSupport, 0);
+    EXPECT_EQ(state->PravikonSupport, 0);
+    const Settings fresh = state->settings();
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_STREQ(fresh.caption[n], "");
+        EXPECT_FALSE(fresh.prefixMatch[n]);
+    }
+    EXPECT_FALSE(fresh.KeyDefineList || fresh.KeybordTrace || fresh.PravikonSupport);
     EXPECT_EQ(state->quitRequested.load() + state->reloadRequested.load(), 0);
-    EXPECT_EQ(std::memcmp(&state->keyTable, &empty, sizeof empty), 0);
+    EXPECT_EQ(std::memcmp(&fresh.keyTable, &empty, sizeof empty), 0);
     setStartModes(state->targets);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(state->targets.savedMode[n], GuestHiragana);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,16 @@
 namespace vorbix {
 namespace {
 
-void show(FakeWindows& windows, const cases::WatchWindow& w) {
-    windows.foreground = w.handle;
+void show(WatchRig& rig, const cases::WatchWindow& w) {
+    rig.windows.foreground = w.handle;
     if (w.handle == 0) return;
-    FakeWindows::Window& facts = windows.windows[w.handle];
+    FakeWindows::Window& facts = rig.windows.windows[w.handle];
     facts.text = w.text;
     facts.valid = w.valid != 0;
     facts.enabled = w.enabled != 0;
     facts.bitness = w.bitness;
+    facts.vanishesOnRead = w.vanishes != 0;
+    rig.library.hookErrors[w.handle] = w.hookError;
 }
 
 // The tooltip a pass should leave: the build's heading and the row's state,
@@ -60,7 +64,7 @@ TEST(WindowWatch, ForegroundSequences) {
         for (int p = 0; running && p < cases::kMaxWatchPasses && row.passes[p].icon != 0; ++p) {
             const cases::WatchPass& pass = row.passes[p];
             SCOPED_TRACE("pass " + std::to_string(p + 1));
-            show(rig.windows, pass.foreground);
+            show(rig, pass.foreground);
             if (pass.typedMode >= 0) rig.library.guestMode = pass.typedMode;
             if (pass.event == cases::WatchEvent::Reload) {
                 if (row.reloadedIni != nullptr) rig.profile.files[kTestIniPath] = row.reloadedIni;
@@ -93,7 +97,7 @@ TEST(WindowWatch, ForegroundSequences) {
 // settings in effect for the same pass.
 TEST(WindowWatch, ReloadRunsTheWholeLoadBetweenReleaseAndTheNextHook) {
     WatchRig rig(cases::kIni);
-    show(rig.windows, cases::kTarget1);
+    show(rig, cases::kTarget1);
     ASSERT_TRUE(rig.watch.pass());
     rig.library.calls.clear();
 
@@ -127,15 +131,70 @@ TEST(WindowWatch, ReloadRunsTheWholeLoadBetweenReleaseAndTheNextHook) {
         "icon 145",
     };
     EXPECT_EQ(rig.library.calls, expected);
-    EXPECT_EQ(rig.watch.currentTarget(), 3);
+
+    // Hooked as target 3: the mode it is left in is kept for target 3.
+    rig.library.guestMode = 1;
+    show(rig, cases::kPlain);
+    ASSERT_TRUE(rig.watch.pass());
+    EXPECT_EQ(rig.state->targets.savedMode[2], 1);
+    EXPECT_EQ(rig.state->targets.savedMode[0], 2);
 }
 
-TEST(WindowWatch, OnlyAReloadFlagOfOneReloads) {
-    WatchRig rig(cases::kIni);
-    rig.state->reloadRequested = 2;
-    EXPECT_TRUE(rig.watch.pass());
-    EXPECT_TRUE(rig.takeCalls().empty());
-    EXPECT_EQ(rig.state->reloadRequested.load(), 2);
+// The reload flag is taken and cleared in one step before the load, whatever
+// non-zero value it holds. An OK that lands while the load runs sets it
+// again and gets a load of its own in the next pass; a flag that stays clear
+// gives none.
+class ProfileThatOkInterrupts : public FakeProfile {
+public:
+    std::atomic<std::uint8_t>* reloadRequested = nullptr;
+    int okDuringLoad = 0;  // loads during which the dialog's OK lands
+
+    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
+        if (okDuringLoad > 0 && reloadRequested != nullptr && reloadRequested->load() == 0) {
+            reloadRequested->store(1);
+            --okDuringLoad;
+        }
+        return FakeProfile::read(path, section, key, out, size);
+    }
+};
+
+TEST(WindowWatch, AReloadRequestedDuringALoadGivesASecondLoad) {
+    struct Row {
+        const char* name;
+        std::uint8_t flag;  // what the dialog left in reloadRequested
+        int okDuringLoad;
+        int loads[3];       // loads in the first, second and third pass
+    };
+    const Row rows[] = {
+        {"one request, one load", 1, 0, {1, 0, 0}},
+        {"any non-zero value is a request", 2, 0, {1, 0, 0}},
+        {"an OK during the load gives a second load in the next pass", 1, 1, {1, 1, 0}},
+        {"an OK during each of two loads gives a third", 1, 2, {1, 1, 1}},
+        {"no request, no load", 0, 0, {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto state = std::make_unique<AppState>();
+        std::snprintf(state->programDirectory, sizeof state->programDirectory, "%s", kTestDirectory);
+        ProfileThatOkInterrupts profile;
+        profile.files[kTestIniPath] = cases::kIni;
+        profile.recordCalls = false;
+        profile.reloadRequested = &state->reloadRequested;
+        FakeHookLibrary library;
+        FakeTrayIcon tray{library.calls};
+        FakeWindows windows;
+        TrayStatus status(BuildBits::Bits32, cases::kOtherBuild);
+        WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild, status);
+
+        profile.okDuringLoad = row.okDuringLoad;
+        state->reloadRequested = row.flag;
+        for (int pass = 0; pass < 3; ++pass) {
+            const int tablesBefore = library.tables;
+            EXPECT_TRUE(watch.pass());
+            EXPECT_EQ(library.tables - tablesBefore, row.loads[pass]) << "pass " << pass + 1;
+        }
+        EXPECT_EQ(state->reloadRequested.load(), 0);
+    }
 }
 
 // While nothing changes, a pass asks for the foreground window, tests it and,
@@ -143,12 +202,12 @@ TEST(WindowWatch, OnlyAReloadFlagOfOneReloads) {
 // about to be hooked.
 TEST(WindowWatch, IdlePassesReadTheTextButAskNoBitness) {
     WatchRig rig(cases::kIni);
-    show(rig.windows, cases::kPlain);
+    show(rig, cases::kPlain);
     for (int i = 0; i < 5; ++i) rig.watch.pass();
     EXPECT_EQ(rig.windows.textReads, 5);
     EXPECT_EQ(rig.windows.bitnessQueries, 0);
 
-    show(rig.windows, cases::kTarget1);
+    show(rig, cases::kTarget1);
     for (int i = 0; i < 5; ++i) rig.watch.pass();
     EXPECT_EQ(rig.windows.textReads, 6) << "a hooked window's text is not read again";
     EXPECT_EQ(rig.windows.bitnessQueries, 1);
@@ -160,7 +219,7 @@ TEST(WindowWatch, IdlePassesReadTheTextButAskNoBitness) {
 TEST(WindowWatch, OtherBitnessLineNamesEachOfTheLastFewWindowsOnce) {
     WatchRig rig(cases::kIni);
     auto showOther = [&](WindowHandle handle) {
-        show(rig.windows, cases::WatchWindow{handle, "Virtual PC - Windows 98", 1, 1, Bitness::Other});
+        show(rig, cases::WatchWindow{handle, "Virtual PC - Windows 98", 1, 1, Bitness::Other});
         rig.watch.pass();
         std::size_t lines = 0;
         for (const std::string& call : rig.takeCalls()) lines += call.rfind("log OTHER BITNESS", 0) == 0 ? 1 : 0;
@@ -178,7 +237,7 @@ TEST(WindowWatch, OtherBitnessLineNamesEachOfTheLastFewWindowsOnce) {
 // A window text that holds format directives reaches the log as text.
 TEST(WindowWatch, WindowTextIsLoggedAsText) {
     WatchRig rig("[Settings]\r\nVirtualPC_WindowCaption1=%s %n %d\r\n");
-    show(rig.windows, cases::WatchWindow{0x42, "%s %n %d", 1, 1, Bitness::Own});
+    show(rig, cases::WatchWindow{0x42, "%s %n %d", 1, 1, Bitness::Own});
     rig.watch.pass();
     const std::vector<std::string> expected = {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), %s %n %d",
                                                "log GST    WINDOW -> ACTIVE, %s %n %d", "hook 0x42 2", "icon 145"};

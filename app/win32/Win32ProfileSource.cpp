@@ -1,0 +1,41 @@
+#include "Win32ProfileSource.h"
+
+#include <windows.h>
+
+namespace vorbix {
+
+namespace {
+DWORD clampSize(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size); }
+}  // namespace
+
+std::size_t Win32ProfileSource::read(const char* path, const char* section, const char* key, char* out,
+                                     std::size_t size) {
+    if (size == 0) return 0;
+    return GetPrivateProfileStringA(section, key, "", out, clampSize(size), path);
+}
+
+bool Win32ProfileSource::write(const char* path, const char* section, const char* key, const char* text) {
+    return WritePrivateProfileStringA(section, key, text, path) != 0;
+}
+
+std::size_t Win32ProfileSource::readStart(const char* path, unsigned char* out, std::size_t size) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD got = 0;
+    if (!ReadFile(file, out, clampSize(size), &got, nullptr)) got = 0;
+    CloseHandle(file);
+    return got;
+}
+
+// Wine's reader hands each line over as "key=value" without the blanks
+// around "=" and leaves comment lines out; Windows' may keep both. Neither
+// removes quotes here, unlike GetPrivateProfileStringA. The key checks read
+// names only, alike in both.
+std::size_t Win32ProfileSource::readSection(const char* path, const char* section, char* out, std::size_t size) {
+    if (size < 2) return 0;
+    out[0] = out[1] = 0;
+    return GetPrivateProfileSectionA(section, out, clampSize(size), path);
+}
+
+}  // namespace vorbix
