@@ -1,13 +1,15 @@
-// The tray program's entry: start-up in order, the message loop, shut-down in
-// reverse order. Objects created here are destroyed here, the tray after the
-// watch thread that changes its icon, the library object after everything
-// that logs. The exit code is 0 on every path.
+// The tray program's entry: start-up in order, the message loop, one
+// shut-down for every way the program ends. The program's objects are owned
+// here, and released in reverse order of creation: the tray after the watch
+// thread that changes its icon, the library object after everything that
+// logs. The exit code is 0 on every path.
 #include <windows.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "AppState.h"
@@ -34,7 +36,13 @@ struct xalloc : std::bad_alloc {
 };
 void outOfMemory() { throw xalloc(); }
 
-AppState state;
+// How long the shut-down waits for the watch thread, which ends within a
+// pass of 100 ms once the quit is requested.
+constexpr DWORD kWatchStopWaitMs = 5000;
+
+// Vorbix.dllの読み込みに失敗しました。
+constexpr const char kLibraryFailed[] = VORBIX_DLL_FILE
+    "\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 
 // The program file's directory, without its last backslash (found character
 // by character: a trail byte may be 0x5C); a path without one stays whole.
@@ -44,13 +52,176 @@ void findProgramDirectory(char (&out)[kDirectoryBytes]) {
     if (char* slash = const_cast<char*>(cp932::findLast(out, '\\'))) *slash = '\0';
 }
 
-void runMessageLoop() {
+// The program's objects, in order of creation; each member is released
+// before the ones above it.
+class Program final : public ProgramExit {
+public:
+    Program() : state_(std::make_unique<AppState>()) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() override { shutDown(); }
+
+    // Start-up up to the running watch thread; false when the program ends
+    // here (a second copy, or a failure that was shown).
+    bool start();
+    // The message loop of the user interface thread, until the quit request
+    // or any other end of the loop.
+    void run();
+    // The one shut-down: quit requested, the watch thread stopped (it
+    // removes the hook and logs its end), the icon removed, then every
+    // object released in reverse order and the library freed. Safe to call
+    // again: what is released is gone.
+    void shutDown();
+    // The end of the session: the shut-down now, then the process's end.
+    void exitNow() override;
+
+private:
+    void log(const char* text) {
+        if (hookLibrary_) hookLibrary_->logLine(text);
+    }
+
+    std::unique_ptr<AppState> state_;
+    win32::ProgramLibrary module_;
+    std::unique_ptr<CVorbix> library_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<Win32HookLibrary> hookLibrary_;
+    Win32ProfileSource profile_;
+    std::unique_ptr<Win_TrayIcon> tray_;
+    // Released before the tray: they take their window property off it, and
+    // the procedure left there until the tray goes passes messages on.
+    std::unique_ptr<TrayCommands> commands_;
+    Win32WindowSource windows_;
+    std::unique_ptr<Win32TrayIcon> trayIcon_;
+    // The tooltip and the balloons: the start-up's, then the watch thread's.
+    TrayStatus status_{sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32, VORBIX_OTHER_BUILD};
+    std::unique_ptr<WindowWatch> watch_;
+    std::unique_ptr<WindowWatchThread> watchThread_;
+};
+
+bool Program::start() {
+    AppState& state = *state_;
+    findProgramDirectory(state.programDirectory);
+    SetCurrentDirectoryA(state.programDirectory);
+
+    module_.reset(win32::LoadProgramLibrary(VORBIX_DLL_FILE));
+    if (!module_) {
+        ShowRuntimeError(kLibraryFailed, VORBIX_DLL_FILE);
+        return false;
+    }
+    library_ = std::make_unique<CVorbix>();
+    hookLibrary_ = std::make_unique<Win32HookLibrary>(*library_);
+
+    // Another copy of this build: end silently. A reference count of 2 or
+    // more alone only means that some other process still maps the library.
+    instance_ = std::make_unique<SingleInstance>(VORBIX_INSTANCE_MUTEX, VORBIX_MACHINE_MUTEX_PREFIX, module_.get());
+    if (instance_->held() != SingleInstance::Held::None) {
+        char line[160];
+        std::snprintf(line, sizeof line, "ANOTHER COPY RUNS (%s MUTEX %s) -> END",
+                      instance_->held() == SingleInstance::Held::Session ? "SESSION" : "MACHINE",
+                      instance_->heldName());
+        log(line);
+        return false;
+    }
+    const int references = library_->GetReferenceCount();
+    if (references >= 2) {
+        char line[96];
+        std::snprintf(line, sizeof line, "REFERENCE COUNT = %d WITHOUT ANOTHER COPY -> START", references);
+        log(line);
+    }
+
+    LoadFindings findings;
+    LoadSettings(state, profile_, *hookLibrary_, &findings);
+    setStartModes(state.targets);
+
+    try {
+        tray_ = std::make_unique<Win_TrayIcon>(texts::kProgramName);
+        // A tray without its window, or without the commands on it, would
+        // run on with no icon or no way to end it: as fatal as an exception.
+        if (tray_->hiddenWindow() == nullptr) {
+            ShowRuntimeError(texts::kTrayFailed);
+            return false;
+        }
+        tray_->SetPopupMenu(kTrayMenuId, true);
+        commands_ = std::make_unique<TrayCommands>(state, *tray_, profile_, *library_, *this);
+        if (!commands_->install()) {
+            ShowRuntimeError(texts::kTrayFailed);
+            return false;
+        }
+        tray_->ShowIcon(kIconIdle, status_.tooltip());
+    } catch (...) {
+        ShowRuntimeError(texts::kTrayFailed);
+        return false;
+    }
+
+    trayIcon_ = std::make_unique<Win32TrayIcon>(*tray_);
+    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayIcon_, profile_, VORBIX_OTHER_BUILD,
+                                           status_);
+    // The first load's balloon, now that the icon is there to carry it.
+    watch_->settingsLoaded(findings);
+    watchThread_ = std::make_unique<WindowWatchThread>(*watch_);
+    if (!watchThread_->start()) {
+        ShowRuntimeError(texts::kWatchThreadFailed);
+        return false;
+    }
+    return true;
+}
+
+void Program::run() {
+    const HWND trayWindow = tray_->hiddenWindow();
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    for (;;) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            log("MESSAGE LOOP -> WM_QUIT");
+            return;
+        }
+        if (got == -1) {
+            char line[64];
+            std::snprintf(line, sizeof line, "MESSAGE LOOP -> GetMessageA FAILED (%lu)",
+                          static_cast<unsigned long>(GetLastError()));
+            log(line);
+            return;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        if (state.quitRequested.load() == 1) break;
+        if (state_->quitRequested.load() != 0) return;
+        if (!IsWindow(trayWindow)) {
+            log("MESSAGE LOOP -> TRAY WINDOW DESTROYED");
+            return;
+        }
     }
+}
+
+void Program::shutDown() {
+    if (!state_) return;
+    state_->quitRequested = 1;
+    if (watchThread_ && !watchThread_->stop(kWatchStopWaitMs)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "WINDOW WATCH THREAD -> NOT ENDED IN %lu ms, NOT WAITED FOR",
+                      static_cast<unsigned long>(kWatchStopWaitMs));
+        log(line);
+        // The thread still uses every object: none is released under it.
+        // The process's end ends the thread, and the system removes its hook.
+        if (tray_) tray_->HideIcon();
+        ExitProcess(0);
+    }
+    watchThread_.reset();
+    watch_.reset();
+    trayIcon_.reset();
+    commands_.reset();
+    if (tray_) tray_->HideIcon();
+    tray_.reset();
+    hookLibrary_.reset();
+    instance_.reset();
+    library_.reset();
+    module_.reset();
+    state_.reset();
+}
+
+void Program::exitNow() {
+    log("WM_ENDSESSION -> SHUT DOWN");
+    shutDown();
+    ExitProcess(0);
 }
 
 int run() {
@@ -59,72 +230,9 @@ int run() {
     _putenv("TZ=JST-9");
     _tzset();
 
-    findProgramDirectory(state.programDirectory);
-    SetCurrentDirectoryA(state.programDirectory);
-
-    HMODULE module = win32::LoadProgramLibrary(VORBIX_DLL_FILE);
-    if (!module) {
-        ShowRuntimeError(VORBIX_DLL_FILE "\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
-                                             "\x82\xdc\x82\xb5\x82\xbd\x81\x42");  // の読み込みに失敗しました。
-        return 0;
-    }
-    CVorbix* library = new CVorbix;
-
-    // Another copy of this build: end silently. A reference count of 2 or
-    // more alone only means that some other process still maps the library.
-    SingleInstance instance(VORBIX_INSTANCE_MUTEX);
-    if (instance.anotherCopyRuns()) {
-        delete library;
-        win32::FreeProgramLibrary(module);
-        return 0;
-    }
-    Win32HookLibrary hookLibrary(*library);
-    const int references = library->GetReferenceCount();
-    if (references >= 2) {
-        char line[96];
-        std::snprintf(line, sizeof line, "REFERENCE COUNT = %d WITHOUT ANOTHER COPY -> START", references);
-        hookLibrary.logLine(line);
-    }
-
-    Win32ProfileSource profile;
-    LoadFindings findings;
-    LoadSettings(state, profile, hookLibrary, &findings);
-    setStartModes(state.targets);
-    TrayStatus status(sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32, VORBIX_OTHER_BUILD);
-
-    Win_TrayIcon* tray = nullptr;
-    TrayCommands* commands = nullptr;
-    try {
-        tray = new Win_TrayIcon(texts::kProgramName);
-        tray->SetPopupMenu(kTrayMenuId, true);
-        commands = new TrayCommands(state, *tray, profile, *library);
-        commands->install();
-        tray->ShowIcon(kIconIdle, status.tooltip());
-    } catch (...) {
-        ShowRuntimeError(texts::kTrayFailed);
-        delete tray;
-        delete commands;
-        delete library;
-        win32::FreeProgramLibrary(module);
-        return 0;
-    }
-
-    Win32WindowSource windows;
-    Win32TrayIcon trayIcon(*tray);
-    WindowWatch watch(state, windows, hookLibrary, trayIcon, profile, VORBIX_OTHER_BUILD, status);
-    // The first load's balloon, now that the icon is there to carry it.
-    watch.settingsLoaded(findings);
-    WindowWatchThread watchThread(watch);
-    watchThread.start();
-
-    runMessageLoop();
-
-    watchThread.join();
-    tray->HideIcon();
-    delete tray;
-    delete commands;
-    delete library;
-    win32::FreeProgramLibrary(module);
+    Program program;
+    if (program.start()) program.run();
+    program.shutDown();
     return 0;
 }
 

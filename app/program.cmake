@@ -43,13 +43,14 @@ add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VO
 # windres is not scanned for what it reads: name it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
   INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
-  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
 add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
 target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
+  VORBIX_MACHINE_MUTEX_PREFIX="Global\\\\Hanetoki.${VORBIX_PROGRAM_NAME}."
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
 target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_core ${delay_lib} delayimp

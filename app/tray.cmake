@@ -30,7 +30,7 @@ set(VORBIX_APP_RC_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/resources ${VORBIX_ICON_DIR})
 # finds the icons; windres is not scanned for what it reads: name it.
 set_source_files_properties(${VORBIX_APP_RC} PROPERTIES
   INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
-  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/resource.h")
+  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/resource.h")
 add_library(vorbix_resources OBJECT ${VORBIX_APP_RC})
 add_dependencies(vorbix_resources vorbix_icons)
 

@@ -81,6 +81,13 @@ public:
     void consoleWrite(const char* text) override { std::fputs(text, stdout); }
     void sleepMilliseconds(unsigned milliseconds) override { usleep(milliseconds * 1000u); }
     BoxAnswer askYesNoCancel(const char*, const char*) override { return BoxAnswer::Failed; }
+    // The benchmark's files always open: the failure explanations stay empty.
+    std::uint32_t lastFileError() override { return 0; }
+    PathKind pathKind(const char*) override { return PathKind::Directory; }
+    void systemErrorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
+    void tell(const char*, const char*) override {}
 
     // The baseline and the writer's append are this one function.
     static int appendBare(const char* path, const char* bytes, std::size_t length) {

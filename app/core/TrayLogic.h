@@ -194,9 +194,6 @@ public:
         return click;
     }
 
-    std::uintptr_t popupWindow() const { return popupWindow_.load(); }
-    std::uintptr_t repostWindow() const { return repostWindow_.load(); }
-
 private:
     bool hold(const Click& click) {
         std::uintptr_t none = 0;

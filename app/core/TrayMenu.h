@@ -1,8 +1,9 @@
 // The tray menu's commands as a state machine: Settings and About each open
 // a dialog on a thread of its own, Exit asks first. While a dialog or the
 // question is open the menu is taken off the icon, so at most one of them
-// exists at a time; the end of each puts menu 103 back. Pause switches the
-// watch thread's pause at once and leaves the menu as it is.
+// exists at a time; the end of each puts menu 103 back. Closing the tray
+// window is Exit by another road; the end of the session shuts down at once.
+// Pause switches the watch thread's pause at once and leaves the menu as it is.
 #pragma once
 
 #include <atomic>
@@ -31,11 +32,14 @@ public:
     virtual bool startDialogThread(TrayDialog dialog) = 0;
     // The exit question, a Yes/No box; true for Yes.
     virtual bool confirmExit() = 0;
+    // The program's whole shut-down, now, on the calling thread: the system
+    // may end the process as soon as the end-of-session message is answered.
+    virtual void shutDownNow() = 0;
 };
 
 class TrayMenu {
 public:
-    enum class State : std::uint8_t { Ready, DialogOpen, ConfirmingExit };
+    enum class State : std::uint8_t { Ready, DialogOpen, ConfirmingExit, Ended };
 
     TrayMenu(TrayMenuPlatform& platform, std::atomic<std::uint8_t>& quitRequested,
              std::atomic<std::uint8_t>& reloadRequested, PauseSwitch& pause)
@@ -46,6 +50,14 @@ public:
     // would otherwise open a second one.
     void command(std::uintptr_t wParam);
 
+    // WM_CLOSE to the tray window (Alt+F4 on it, or another program): the
+    // exit command's question and answer, under the same conditions.
+    void close();
+
+    // WM_ENDSESSION; ending: its wParam. The session ends: quit requested and
+    // the shut-down made at once, without the question, whatever is open.
+    void endSession(bool ending);
+
     // The dialog thread's last step, on that thread. OK of the settings
     // dialog asks the watch thread for a reload.
     void dialogEnded(TrayDialog dialog, bool confirmed);
@@ -55,6 +67,8 @@ public:
     bool pauseChecked() const { return pause_.paused(); }
 
 private:
+    void askExit();
+
     TrayMenuPlatform& platform_;
     std::atomic<std::uint8_t>& quitRequested_;
     std::atomic<std::uint8_t>& reloadRequested_;

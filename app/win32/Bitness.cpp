@@ -8,11 +8,11 @@ constexpr int kOwnBits = sizeof(void*) * 8;
 
 using IsWow64Process2Function = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
 
-// Looked up once: kernel32 stays mapped for the life of the process.
+// Looked up at every question, which comes at most once a pass: a system
+// without it (before Windows 10 1511) asks IsWow64Process alone.
 IsWow64Process2Function isWow64Process2() {
-    static const IsWow64Process2Function function = reinterpret_cast<IsWow64Process2Function>(
+    return reinterpret_cast<IsWow64Process2Function>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process2")));
-    return function;
 }
 
 int machineBits(USHORT machine) {
@@ -30,10 +30,10 @@ int machineBits(USHORT machine) {
 }
 
 // The bits of the code the process runs, or 0 when it cannot be told.
-int bitsByMachine(HANDLE process) {
+int bitsByMachine(HANDLE process, IsWow64Process2Function query) {
     USHORT processMachine = IMAGE_FILE_MACHINE_UNKNOWN;
     USHORT nativeMachine = IMAGE_FILE_MACHINE_UNKNOWN;
-    if (!isWow64Process2()(process, &processMachine, &nativeMachine)) return 0;
+    if (!query(process, &processMachine, &nativeMachine)) return 0;
     // "Unknown" as the process's machine: no emulation layer, the process
     // runs the system's own code.
     return machineBits(processMachine != IMAGE_FILE_MACHINE_UNKNOWN ? processMachine : nativeMachine);
@@ -54,15 +54,15 @@ int bitsByWow64(HANDLE process) {
 
 }  // namespace
 
-Bitness bitnessOfWindow(HWND window, BitnessQuery query) {
+Bitness bitnessOfWindow(HWND window) {
     DWORD processId = 0;
     if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 || processId == 0)
         return Bitness::Unknown;
     if (processId == GetCurrentProcessId()) return Bitness::Own;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (process == nullptr) return Bitness::Unknown;
-    const int bits =
-        query == BitnessQuery::Best && isWow64Process2() != nullptr ? bitsByMachine(process) : bitsByWow64(process);
+    const IsWow64Process2Function machineQuery = isWow64Process2();
+    const int bits = machineQuery != nullptr ? bitsByMachine(process, machineQuery) : bitsByWow64(process);
     CloseHandle(process);
     if (bits == 0) return Bitness::Unknown;
     return bits == kOwnBits ? Bitness::Own : Bitness::Other;

@@ -9,13 +9,9 @@
 
 namespace vorbix {
 
-// How the process is asked. Best: IsWow64Process2 where the system has it,
-// else IsWow64Process. Wow64Only skips IsWow64Process2 (the path of systems
-// without it), so that both answers can be compared on one system.
-enum class BitnessQuery { Best, Wow64Only };
-
 // Own for a window of this process; Unknown for a window that is gone or a
-// process that cannot be opened or asked.
-Bitness bitnessOfWindow(HWND window, BitnessQuery query = BitnessQuery::Best);
+// process that cannot be opened or asked. IsWow64Process2 where the system
+// has it, else IsWow64Process.
+Bitness bitnessOfWindow(HWND window);
 
 }  // namespace vorbix

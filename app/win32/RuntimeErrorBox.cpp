@@ -6,7 +6,7 @@
 
 namespace vorbix {
 
-void ShowRuntimeError(const char* message) {
+void ShowRuntimeError(const char* message, const char* insert) {
     // Read first: every later call may change it.
     const DWORD code = GetLastError();
     char* systemText = nullptr;
@@ -18,7 +18,7 @@ void ShowRuntimeError(const char* message) {
                                 reinterpret_cast<char*>(&systemText), 0, nullptr);
     }
     char text[kRuntimeErrorTextSize];
-    composeRuntimeError(message, length > 0 ? systemText : nullptr, length, text);
+    composeRuntimeError(message, length > 0 ? systemText : nullptr, length, text, insert);
     MessageBoxA(nullptr, text, "Vorbix - Runtime Error", MB_OK | MB_ICONERROR);
     if (systemText) LocalFree(systemText);
 }

@@ -5,6 +5,8 @@ namespace vorbix {
 
 // Shows message with the system's text for the calling thread's last error
 // code, in an error box without owner titled "Vorbix - Runtime Error".
-void ShowRuntimeError(const char* message);
+// insert: what the system text's %1 stands for (the file the failed call
+// was about), or nullptr.
+void ShowRuntimeError(const char* message, const char* insert = nullptr);
 
 }  // namespace vorbix

@@ -2,6 +2,7 @@
 
 #include "DialogAbout.h"
 #include "DialogSettings.h"
+#include "Handle.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
 #include "resource.h"
@@ -17,31 +18,69 @@ static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_H
               "the icons' ids");
 
 namespace {
-// The window procedure has no room for a pointer of ours: the one object of
-// the process is found here.
-TrayCommands* installed = nullptr;
+// Where the window procedure finds its object.
+constexpr const char kCommandsProperty[] = "Hanetoki.TrayCommands";
 }  // namespace
 
-TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library)
+TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library,
+                           ProgramExit& exit)
     : state_(state),
       tray_(tray),
       profile_(profile),
       library_(library),
+      exit_(exit),
       menu_(*this, state.quitRequested, state.reloadRequested, state.pause) {}
 
-void TrayCommands::install() {
-    installed = this;
-    tray_.Subclass(&TrayCommands::TrayCommandProc);
+TrayCommands::~TrayCommands() {
+    if (tray_.hiddenWindow() != nullptr) RemovePropA(tray_.hiddenWindow(), kCommandsProperty);
+}
+
+bool TrayCommands::install() {
+    const HWND window = tray_.hiddenWindow();
+    if (window == nullptr || !SetPropA(window, kCommandsProperty, this)) return false;
+    return tray_.Subclass(&TrayCommands::TrayCommandProc);
 }
 
 LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!installed) return DefWindowProcA(window, message, wParam, lParam);
-    if (message == WM_COMMAND) installed->menu_.command(wParam);
-    // The popup about to open (not a window menu) shows the pause as it is now.
-    if (message == WM_INITMENUPOPUP && HIWORD(lParam) == 0)
-        CheckMenuItem(reinterpret_cast<HMENU>(wParam), IDM_PAUSE,
-                      MF_BYCOMMAND | (installed->menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
-    return installed->tray_.CallPreviousProc(window, message, wParam, lParam);
+    auto* commands = static_cast<TrayCommands*>(GetPropA(window, kCommandsProperty));
+    if (commands != nullptr) return commands->handle(window, message, wParam, lParam);
+    // Closing never destroys the tray window: only the entry's shut-down does.
+    return message == WM_CLOSE ? 0 : DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool quitBefore = state_.quitRequested.load() != 0;
+    switch (message) {
+        case WM_COMMAND:
+            menu_.command(wParam);
+            break;
+        case WM_INITMENUPOPUP:
+            // The popup about to open (not a window menu) shows the pause as it is now.
+            if (HIWORD(lParam) == 0)
+                CheckMenuItem(reinterpret_cast<HMENU>(wParam), IDM_PAUSE,
+                              MF_BYCOMMAND | (menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
+            break;
+        case WM_CLOSE:
+            // The class's procedure would hand it to DefWindowProc, which
+            // destroys the window and leaves a program nobody can reach.
+            menu_.close();
+            break;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            // Does not return when the session ends.
+            menu_.endSession(wParam != FALSE);
+            return 0;
+        default:
+            break;
+    }
+    if (!quitBefore && state_.quitRequested.load() != 0) {
+        // A message sent from another thread is handled inside GetMessageA,
+        // which the loop's quit test would not see until the next posted one.
+        PostMessageA(window, WM_NULL, 0, 0);
+    }
+    if (message == WM_CLOSE) return 0;
+    return tray_.CallPreviousProc(window, message, wParam, lParam);
 }
 
 void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }
@@ -50,15 +89,16 @@ bool TrayCommands::confirmExit() {
     return MessageBoxA(nullptr, texts::kConfirmExit, texts::kTooltip, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void TrayCommands::shutDownNow() { exit_.exitNow(); }
+
 bool TrayCommands::startDialogThread(TrayDialog dialog) {
-    HANDLE thread = CreateThread(nullptr, 0,
-                                 dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
-                                                                : &TrayCommands::AboutDialogThread,
-                                 this, 0, nullptr);
-    if (!thread) return false;
-    // Nobody waits for a dialog thread: it ends by itself.
-    CloseHandle(thread);
-    return true;
+    // Nobody waits for a dialog thread: it ends by itself, and its handle
+    // is closed at once.
+    const win32::UniqueHandle thread(CreateThread(nullptr, 0,
+                                                  dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
+                                                                                 : &TrayCommands::AboutDialogThread,
+                                                  this, 0, nullptr));
+    return thread != nullptr;
 }
 
 // Each dialog thread ends by giving the menu back, whatever the dialog did:

@@ -14,27 +14,43 @@ class Win_TrayIcon;
 
 namespace vorbix {
 
+// The entry's whole shut-down followed by the end of the process with code
+// 0, for the end of the session: it does not return.
+class ProgramExit {
+public:
+    virtual ~ProgramExit() = default;
+    virtual void exitNow() = 0;
+};
+
 class TrayCommands : public TrayMenuPlatform {
 public:
     // All outlive the tray window's last message and every dialog thread.
-    TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library);
+    TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library, ProgramExit& exit);
+    ~TrayCommands() override;
+    TrayCommands(const TrayCommands&) = delete;
+    TrayCommands& operator=(const TrayCommands&) = delete;
 
-    // Installed with Win_TrayIcon::Subclass; one object per process.
+    // Installed with Win_TrayIcon::Subclass; it finds its object in a
+    // property of the tray window, which install() sets first.
     static LRESULT CALLBACK TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void install();
+    bool install();
 
     void setRightButtonMenu(std::uint32_t menuId) override;
     bool startDialogThread(TrayDialog dialog) override;
     bool confirmExit() override;
+    void shutDownNow() override;
 
 private:
     static DWORD WINAPI SettingsDialogThread(void* self);
     static DWORD WINAPI AboutDialogThread(void* self);
 
+    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     AppState& state_;
     Win_TrayIcon& tray_;
     ProfileSource& profile_;
     CVorbix& library_;
+    ProgramExit& exit_;
     TrayMenu menu_;
 };
 

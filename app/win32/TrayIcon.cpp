@@ -69,7 +69,6 @@ void disableInputMethod() {
 vorbix::tray::ClickState Win_TrayIcon::clicks;
 
 Win_TrayIcon::Win_TrayIcon(const char* name) {
-    InitializeCriticalSection(&lock);
     clicks.reset();
     disableInputMethod();
 
@@ -90,16 +89,19 @@ Win_TrayIcon::Win_TrayIcon(const char* name) {
     RegisterClassA(&windowClass);
     window = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr, instance,
                              nullptr);
+    const DWORD createError = GetLastError();
     if (window != nullptr) SetPropA(window, kObjectProperty, this);
     // Registered now, on the creating thread, not first inside the window
     // procedure.
     taskbarCreatedMessage();
+    // The owner reports a window that could not be made with this.
+    if (window == nullptr) SetLastError(createError);
 }
 
 Win_TrayIcon::~Win_TrayIcon() {
     HideIcon();
     {
-        Lock held(lock);
+        std::lock_guard<std::mutex> held(lock);
         vorbix::tray::freeCache(icons, [](HICON icon) { DestroyIcon(icon); });
     }
     if (previousProc != nullptr)
@@ -113,16 +115,15 @@ Win_TrayIcon::~Win_TrayIcon() {
     }
     UnregisterClassA(className, GetModuleHandleA(nullptr));
     {
-        Lock held(lock);
+        std::lock_guard<std::mutex> held(lock);
         vorbix::tray::freeCache(menus, [](HMENU menu) { DestroyMenu(menu); });
     }
-    DeleteCriticalSection(&lock);
 }
 
 HMENU Win_TrayIcon::SetPopupMenu(std::uint32_t menuId, bool rightButton) {
     HMENU menu = nullptr;
     if (menuId != 0) {
-        Lock held(lock);
+        std::lock_guard<std::mutex> held(lock);
         menu = vorbix::tray::cachedHandle(menus, menuId, [](std::uint32_t id) {
             return LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id & 0xFFFF));
         });
@@ -151,23 +152,23 @@ LRESULT Win_TrayIcon::CallPreviousProc(HWND hwnd, UINT message, WPARAM wParam, L
 }
 
 void Win_TrayIcon::ShowIcon(std::uint32_t iconId, const char* text) {
-    Lock held(lock);
-    ShowIconLocked(iconId, text);
+    std::lock_guard<std::mutex> held(lock);
+    showIconLocked(iconId, text);
 }
 
 void Win_TrayIcon::ChangeIcon(std::uint32_t iconId) {
-    Lock held(lock);
-    ShowIconLocked(iconId, tooltip);
+    std::lock_guard<std::mutex> held(lock);
+    showIconLocked(iconId, tooltip);
 }
 
 void Win_TrayIcon::SetTooltip(const char* text) {
-    Lock held(lock);
+    std::lock_guard<std::mutex> held(lock);
     vorbix::tray::copyText(tooltip, text);
-    if (notifyIcon.iconShown() == 1) Notify(NotifyOp::Modify, notifyIcon.picture());
+    if (notifyIcon.iconShown() == 1) notify(NotifyOp::Modify, notifyIcon.picture());
 }
 
 void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
-    Lock held(lock);
+    std::lock_guard<std::mutex> held(lock);
     if (notifyIcon.iconShown() != 1) return;
     NOTIFYICONDATAA record{};
     record.cbSize = kNotifyRecordSize;
@@ -182,11 +183,11 @@ void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
 }
 
 void Win_TrayIcon::HideIcon() {
-    Lock held(lock);
-    HideIconLocked();
+    std::lock_guard<std::mutex> held(lock);
+    hideIconLocked();
 }
 
-void Win_TrayIcon::ShowIconLocked(std::uint32_t iconId, const char* text) {
+void Win_TrayIcon::showIconLocked(std::uint32_t iconId, const char* text) {
     char cut[vorbix::tray::kTipBytes];
     vorbix::tray::copyText(cut, text);
     const HICON icon = vorbix::tray::cachedHandle(icons, iconId, [](std::uint32_t id) {
@@ -194,22 +195,22 @@ void Win_TrayIcon::ShowIconLocked(std::uint32_t iconId, const char* text) {
     });
     std::memcpy(tooltip, cut, sizeof tooltip);
     if (icon == nullptr) {
-        HideIconLocked();
+        hideIconLocked();
     } else {
-        notifyIcon.show(icon, [this](NotifyOp op, HICON picture) { return Notify(op, picture); });
+        notifyIcon.show(icon, [this](NotifyOp op, HICON picture) { return notify(op, picture); });
     }
 }
 
-void Win_TrayIcon::HideIconLocked() {
-    notifyIcon.hide([this](NotifyOp op, HICON picture) { return Notify(op, picture); });
+void Win_TrayIcon::hideIconLocked() {
+    notifyIcon.hide([this](NotifyOp op, HICON picture) { return notify(op, picture); });
 }
 
-void Win_TrayIcon::TaskbarCreated() {
-    Lock held(lock);
-    notifyIcon.taskbarCreated([this](NotifyOp op, HICON picture) { return Notify(op, picture); });
+void Win_TrayIcon::taskbarCreated() {
+    std::lock_guard<std::mutex> held(lock);
+    notifyIcon.taskbarCreated([this](NotifyOp op, HICON picture) { return notify(op, picture); });
 }
 
-bool Win_TrayIcon::Notify(NotifyOp op, HICON icon) {
+bool Win_TrayIcon::notify(NotifyOp op, HICON icon) {
     NOTIFYICONDATAA record{};
     record.cbSize = kNotifyRecordSize;
     record.hWnd = window;
@@ -226,15 +227,15 @@ bool Win_TrayIcon::Notify(NotifyOp op, HICON icon) {
 
 LRESULT CALLBACK Win_TrayIcon::TrayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kCallbackMessage && (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN)) {
-        OnClick(hwnd, wParam, lParam);
+        onClick(hwnd, wParam, lParam);
     } else if (message == taskbarCreatedMessage() && message != 0) {
         auto* object = static_cast<Win_TrayIcon*>(GetPropA(hwnd, kObjectProperty));
-        if (object != nullptr) object->TaskbarCreated();
+        if (object != nullptr) object->taskbarCreated();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void Win_TrayIcon::OnClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+void Win_TrayIcon::onClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     vorbix::tray::Click click;
     click.window = reinterpret_cast<std::uintptr_t>(hwnd);
     click.wParam = static_cast<std::uint32_t>(wParam);
@@ -243,7 +244,7 @@ void Win_TrayIcon::OnClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case ClickAction::Ignore:
         return;
     case ClickAction::StartRepost:
-        StartRepost();
+        startRepost();
         return;
     case ClickAction::OpenPopup:
         break;
@@ -273,14 +274,14 @@ void Win_TrayIcon::OnClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     clicks.popupOpening(click.window);
     SetLastError(0);
     const BOOL tracked = TrackPopupMenuEx(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, hwnd, nullptr);
-    if (vorbix::tray::trackingFailed(tracked != FALSE, GetLastError()) && clicks.popupFailed(click)) StartRepost();
+    if (vorbix::tray::trackingFailed(tracked != FALSE, GetLastError()) && clicks.popupFailed(click)) startRepost();
     // Without a message after the popup loop, the next popup may not close
     // when the user clicks elsewhere. Not a click: it does nothing here.
     PostMessageA(hwnd, kCallbackMessage, 0, 0);
     clicks.popupClosed();
 }
 
-void Win_TrayIcon::StartRepost() {
+void Win_TrayIcon::startRepost() {
     const HANDLE thread = CreateThread(nullptr, 0, RepostThread, nullptr, 0, nullptr);
     if (thread == nullptr) {
         clicks.repostNotStarted();

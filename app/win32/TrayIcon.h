@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "TrayLogic.h"
 
@@ -58,30 +59,21 @@ public:
     LRESULT CallPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void HideIcon();
 
+    // The hidden window; null when it could not be created (the last error
+    // then still tells why, right after construction).
+    HWND hiddenWindow() const { return window; }
+
 private:
     static LRESULT CALLBACK TrayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI RepostThread(LPVOID);
-    static void OnClick(HWND window, WPARAM wParam, LPARAM lParam);
-    static void StartRepost();
+    static void onClick(HWND window, WPARAM wParam, LPARAM lParam);
+    static void startRepost();
 
-    void ShowIconLocked(std::uint32_t iconId, const char* tooltip);
-    void HideIconLocked();
-    void TaskbarCreated();
-    bool Notify(vorbix::tray::NotifyOp op, HICON icon);
-
-    // Serialises the icon state and both caches: ChangeIcon comes from the
-    // watch thread, SetPopupMenu from dialog threads, a new taskbar's
-    // re-add from the user interface thread.
-    class Lock {
-    public:
-        explicit Lock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
-        ~Lock() { LeaveCriticalSection(&section_); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        CRITICAL_SECTION& section_;
-    };
+    // The one place where the icon and its tooltip reach the shell.
+    void showIconLocked(std::uint32_t iconId, const char* tooltip);
+    void hideIconLocked();
+    void taskbarCreated();
+    bool notify(vorbix::tray::NotifyOp op, HICON icon);
 
     // Set only by a Subclass that took: null while none has.
     WNDPROC previousProc = nullptr;
@@ -92,7 +84,10 @@ private:
     MenuEntry* menus = nullptr;
     // `iconShown` and the picture last shown.
     vorbix::tray::NotifyIconState<HICON> notifyIcon;
-    CRITICAL_SECTION lock;
+    // Serialises the icon state and both caches: ChangeIcon comes from the
+    // watch thread, SetPopupMenu from dialog threads, a new taskbar's
+    // re-add from the user interface thread.
+    std::mutex lock;
 
     // Class-wide: the open popup and the click held back while it is open.
     static vorbix::tray::ClickState clicks;

@@ -1,29 +1,48 @@
 #include "WindowWatchThread.h"
 
-namespace vorbix {
+#include <utility>
 
-WindowWatchThread::~WindowWatchThread() { join(); }
+namespace vorbix {
 
 bool WindowWatchThread::start() {
     if (thread_) return false;
-    thread_ = CreateThread(nullptr, 0, &WindowWatchThread::run, this, CREATE_SUSPENDED, nullptr);
-    if (!thread_) return false;
-    SetThreadPriority(thread_, THREAD_PRIORITY_NORMAL);
-    if (ResumeThread(thread_) == static_cast<DWORD>(-1)) {
+    win32::UniqueHandle thread(CreateThread(nullptr, 0, &WindowWatchThread::run, this, CREATE_SUSPENDED, nullptr));
+    if (!thread) return false;
+    SetThreadPriority(thread.get(), THREAD_PRIORITY_NORMAL);
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        const DWORD error = GetLastError();
         // A thread that never ran has nothing to release.
-        TerminateThread(thread_, 0);
-        CloseHandle(thread_);
-        thread_ = nullptr;
+        TerminateThread(thread.get(), 0);
+        SetLastError(error);
         return false;
     }
+    thread_ = std::move(thread);
     return true;
 }
 
-void WindowWatchThread::join() {
-    if (!thread_) return;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+bool WindowWatchThread::stop(DWORD timeoutMs) {
+    if (!thread_) return true;
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    HANDLE thread = thread_.get();
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0 + 1) {
+            // Sent messages are handled inside PeekMessage; nothing is taken
+            // from the queue.
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        if (woken != WAIT_OBJECT_0) break;
+        thread_.reset();
+        return true;
+    }
+    // Left running: its handle is closed, the thread goes on until the
+    // process ends.
+    thread_.reset();
+    return false;
 }
 
 DWORD WINAPI WindowWatchThread::run(void* self) {

@@ -49,6 +49,40 @@ constexpr char kBoxTail[] =
 static_assert(sizeof kBoxHead - 1 == 61, "box head is 61 bytes of code page 932");
 static_assert(sizeof kBoxTail - 1 == 176, "box tail is 176 bytes of code page 932");
 
+// The box of a folder that cannot take the log, and the file and reason
+// lines of the question.
+// ログを出力するフォルダーが使えません。\r\n\r\n
+constexpr char kFolderHead[] =
+    "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6"
+    "\x82\xdc\x82\xb9\x82\xf1\x81"
+    "B\r\n\r\n";
+static_assert(sizeof kFolderHead - 1 == 42, "42 bytes of code page 932");
+// フォルダー :
+constexpr char kFolderLabel[] =
+    "\x83t\x83H\x83\x8b\x83_\x81[ : ";
+static_assert(sizeof kFolderLabel - 1 == 13, "13 bytes of code page 932");
+// ファイル :
+constexpr char kFileLabel[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8b : ";
+static_assert(sizeof kFileLabel - 1 == 11, "11 bytes of code page 932");
+// \r\n理由 :
+constexpr char kReasonLabel[] =
+    "\r\n\x97\x9d\x97R : ";
+static_assert(sizeof kReasonLabel - 1 == 9, "9 bytes of code page 932");
+// \r\n\r\n以後のログは標準出力に出力します。ログを残すには、
+// Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。\r\n
+constexpr char kFolderTail[] =
+    "\r\n\r\n\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd"
+    "\x82\xb5\x82\xdc\x82\xb7\x81"
+    "B\x83\x8d\x83O\x82\xf0\x8e"
+    "c\x82\xb7\x82\xc9\x82\xcd\x81"
+    "AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b"
+    "\x83_\x81[\x81iProgram Files \x88\xc8\x8aO\x81j\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+    "\x82\xa2\x81"
+    "B\r\n";
+static_assert(sizeof kFolderTail - 1 == 133, "133 bytes of code page 932");
+
 // Appends text to out (capacity bytes, NUL kept); false when it does not fit.
 bool append(char* out, std::size_t capacity, std::size_t& used, const char* text) {
     const std::size_t n = std::strlen(text);
@@ -100,6 +134,35 @@ char* putHex(char* out, std::uint32_t value) {
 }
 
 }  // namespace
+
+OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directory, LogPlatform::PathKind file) {
+    using PathKind = LogPlatform::PathKind;
+    // The directory could not be made, or a file of its name is in the way.
+    if (directory != PathKind::Directory) return OpenFault::Folder;
+    switch (error) {
+    case syserr::kPathNotFound:
+    case syserr::kInvalidDrive:
+    case syserr::kWriteProtect:
+    case syserr::kNotReady:
+    case syserr::kBadNetPath:
+    case syserr::kNetworkAccessDenied:
+    case syserr::kBadNetName:
+    case syserr::kCannotMake:
+    case syserr::kInvalidName:
+    case syserr::kBadPathname:
+    case syserr::kFilenameTooLong:
+    case syserr::kDirectoryName:
+        return OpenFault::Folder;
+    case syserr::kAccessDenied:
+        // Denied a new file, or a file without the read-only attribute: the
+        // folder's permissions, which its files inherit (a protected install
+        // folder, also one where an elevated copy made the log). Denied a
+        // read-only file, or a directory of the file's name: that file.
+        return file == PathKind::Absent || file == PathKind::File ? OpenFault::Folder : OpenFault::File;
+    default:
+        return OpenFault::File;
+    }
+}
 
 void LogStamp::now(LogPlatform& platform) { platform.now(*this); }
 
@@ -203,6 +266,7 @@ const char* LogWriter::fileNames(bool refresh) {
 }
 
 bool LogWriter::makeDirectories(const char* path) {
+    directoryFailed_ = false;
     if (path == nullptr) return false;
     char built[kNameBytes];
     std::size_t used = 0;
@@ -237,7 +301,12 @@ bool LogWriter::makeDirectories(const char* path) {
             --rootPieces;
             continue;
         }
-        if (platform_.createDirectory(built) == LogPlatform::DirResult::Failed) return false;
+        if (platform_.createDirectory(built) == LogPlatform::DirResult::Failed) {
+            directoryError_ = platform_.lastFileError();
+            std::memcpy(failedDirectory_, built, used + 1);
+            directoryFailed_ = true;
+            return false;
+        }
     }
 }
 
@@ -453,6 +522,7 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
             makeDirectories(currentFile_);
             error = platform_.appendToFile(currentFile_, fileLine_, fileLength, keep);
         }
+        const std::uint32_t systemError = error != 0 ? platform_.lastFileError() : 0;
         directoriesMade = true;
         // Opened, but not written: a failure while writing, not an open
         // error to retry (a retry could append part of the line twice).
@@ -473,16 +543,26 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
             writeLineToConsole(lineLength);
             break;
         }
+        // From here on the program's own lines: a folder that cannot take
+        // the log is said once, without waits (no retry would mend it).
+        if (toldFolderFault(systemError)) {
+            switchToConsole();
+            break;
+        }
         if (attempt < kWaitedAttempts) {
             platform_.consoleWrite(" Retry, Wait 1 second\n");
             platform_.sleepMilliseconds(kRetryWaitMs);
             continue;
         }
-        // The line between the fixed texts is cut so that the button
-        // explanations at the end always show.
+        // The line between the fixed texts is cut so that the file, the
+        // reason and the button explanations at the end always show.
+        char why[kNameBytes + 320];
+        const std::size_t whyLength = explain(why, sizeof why, kFileLabel, currentFile_, systemError);
         std::size_t used = 0;
         append(box_, kBoxBytes, used, kBoxHead);
-        used = cp932::append(box_, kBoxBytes - (sizeof kBoxTail - 1), used, line_, lineLength);
+        used = cp932::append(box_, kBoxBytes - 2 - whyLength - (sizeof kBoxTail - 1), used, line_, lineLength);
+        append(box_, kBoxBytes, used, "\r\n");
+        append(box_, kBoxBytes, used, why);
         append(box_, kBoxBytes, used, kBoxTail);
 
         const LogPlatform::BoxAnswer answer = platform_.askYesNoCancel(box_, kBoxCaption);
@@ -494,14 +574,59 @@ void LogWriter::appendWithRetries(std::size_t lineLength, bool directoriesMade, 
         // fail again, and a process without a desktop would otherwise wait
         // five seconds on every later line.
         if (answer == LogPlatform::BoxAnswer::Cancel || answer == LogPlatform::BoxAnswer::Failed) {
-            platform_.consoleWrite(" Output mode change : CONSOLE\n");
-            destination_ = Console;
-            hasCurrent_ = false;
-            hasPrevious_ = false;
+            switchToConsole();
             break;
         }
         platform_.consoleWrite(" Retry\n");
     }
+}
+
+void LogWriter::switchToConsole() {
+    platform_.consoleWrite(" Output mode change : CONSOLE\n");
+    destination_ = Console;
+    hasCurrent_ = false;
+    hasPrevious_ = false;
+}
+
+std::size_t LogWriter::explain(char* out, std::size_t size, const char* label, const char* path,
+                               std::uint32_t error) {
+    char text[256] = {};
+    platform_.systemErrorText(error, text, sizeof text);
+    text[sizeof text - 1] = 0;
+    // The buffers hold the longest name and system text: nothing is cut.
+    std::snprintf(out, size, "%s%s%s%s%s(error %u)", label, path, kReasonLabel, text, text[0] != 0 ? " " : "",
+                  static_cast<unsigned>(error));
+    return std::strlen(out);
+}
+
+bool LogWriter::toldFolderFault(std::uint32_t error) {
+    using PathKind = LogPlatform::PathKind;
+    // The file's directory: the text before its last separator.
+    std::size_t cut = 0;
+    for (std::size_t i = 0; currentFile_[i] != 0; i += characterLength(currentFile_ + i))
+        if (currentFile_[i] == '\\') cut = i;
+    char directory[kNameBytes] = {};
+    std::memcpy(directory, currentFile_, cut);
+    const PathKind directoryKind = cut == 0 ? PathKind::Directory : platform_.pathKind(directory);
+    if (classifyOpenFailure(error, directoryKind, platform_.pathKind(currentFile_)) != OpenFault::Folder) return false;
+
+    // The folder to name, and what the system said of it.
+    const char* folder = directory;
+    std::uint32_t reason = error;
+    if (directoryKind == PathKind::Absent && directoryFailed_) {
+        folder = failedDirectory_;
+        reason = directoryError_;
+    } else if (directoryKind == PathKind::File) {
+        reason = syserr::kAlreadyExists;  // what making the directory there meets
+    }
+    char why[kNameBytes + 320];
+    explain(why, sizeof why, kFolderLabel, folder, reason);
+    std::size_t used = 0;
+    append(box_, kBoxBytes, used, kFolderHead);
+    append(box_, kBoxBytes, used, why);
+    append(box_, kBoxBytes, used, kFolderTail);
+    platform_.tell(box_, kBoxCaption);
+    return true;
 }
 
 }  // namespace vorbix

@@ -50,6 +50,16 @@ private:
     alignas(8) unsigned char storage_[64];
 };
 
+// Why a log file could not be opened. Folder: the folder itself (it cannot
+// be made, a file is in its way, it refuses new files, its drive or medium
+// cannot be written, its permissions deny the log); no retry mends that, so
+// the writer says so once and goes to the console. File: only the file
+// (another program holds it, it is read-only, ...); the writer retries and asks.
+enum class OpenFault : std::uint8_t { Folder, File };
+// error: the system's code of the failed open; directory and file: what is
+// at the file's directory and at the file's own name now.
+OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directory, LogPlatform::PathKind file);
+
 class LogWriter {
 public:
     static constexpr std::size_t kPathBytes = 256;     // configured path, 255 + NUL
@@ -113,6 +123,13 @@ private:
     // keep: the date a file must carry to be appended to rather than emptied first.
     void appendWithRetries(std::size_t lineLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
+    // After a failed open (error: the system's code): when the folder is at
+    // fault, the one box that names it and the system's reason; true then.
+    bool toldFolderFault(std::uint32_t error);
+    // "<label><path>", a line end and "理由 : <system text> (error N)" into
+    // out (cut to size, which the callers make large enough); its length.
+    std::size_t explain(char* out, std::size_t size, const char* label, const char* path, std::uint32_t error);
+    void switchToConsole();
 
     LogPlatform& platform_;
     const char emptyName_[1] = {0};
@@ -135,6 +152,11 @@ private:
     std::int32_t appendedYear_ = 0;
     std::int32_t appendedMonth_ = 0;
     std::int32_t appendedDay_ = 0;
+    // The first directory that makeDirectories could not make, and the
+    // system's code for it; the folder the box names (guarded by lock_).
+    bool directoryFailed_ = false;
+    std::uint32_t directoryError_ = 0;
+    char failedDirectory_[kNameBytes] = {};
     // Guarded by lock_: kept out of the stack of the hooked thread.
     char line_[kLineBytes] = {};
     char fileLine_[2 * kLineBytes] = {};  // line_ as written to the file

@@ -26,6 +26,27 @@ struct LogDate {
     }
 };
 
+// The system's error codes (Win32 numbers) that the log writer tells apart;
+// the seam reports them as the system gave them.
+namespace syserr {
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kInvalidDrive = 15;
+constexpr std::uint32_t kWriteProtect = 19;
+constexpr std::uint32_t kNotReady = 21;
+constexpr std::uint32_t kSharingViolation = 32;
+constexpr std::uint32_t kLockViolation = 33;
+constexpr std::uint32_t kBadNetPath = 53;
+constexpr std::uint32_t kNetworkAccessDenied = 65;
+constexpr std::uint32_t kBadNetName = 67;
+constexpr std::uint32_t kCannotMake = 82;
+constexpr std::uint32_t kInvalidName = 123;
+constexpr std::uint32_t kBadPathname = 161;
+constexpr std::uint32_t kAlreadyExists = 183;
+constexpr std::uint32_t kFilenameTooLong = 206;
+constexpr std::uint32_t kDirectoryName = 267;
+}  // namespace syserr
+
 // System handles as plain values: window and hook handles are valid in every
 // process, so they may live in the shared block. On i686 each is one 32-bit word.
 using WindowHandle = std::uintptr_t;
@@ -34,7 +55,7 @@ using ImeContext = std::uintptr_t;
 using ModuleHandle = std::uintptr_t;
 
 // What the log writer needs: clock and ids, the file system, the console,
-// a wait and a question box.
+// a wait, a question box and a notice.
 class LogPlatform {
 public:
     virtual ~LogPlatform() = default;
@@ -72,6 +93,19 @@ public:
     // button and the desktop as owner. Failed: the box could not be shown.
     enum class BoxAnswer { Yes, No, Cancel, Other, Failed };
     virtual BoxAnswer askYesNoCancel(const char* text, const char* caption) = 0;
+
+    // Why the log could not be written, for the one who reads the box.
+    // The system's error code of the last createDirectory that failed, or of
+    // the last appendToFile whose open failed; read right after that call.
+    virtual std::uint32_t lastFileError() = 0;
+    // ReadOnlyFile: a file with the read-only attribute.
+    enum class PathKind { Absent, File, ReadOnlyFile, Directory };
+    virtual PathKind pathKind(const char* path) = 0;
+    // The system's text for an error code as one line, without its line end
+    // (empty when the system has none); at most size - 1 bytes and a NUL.
+    virtual void systemErrorText(std::uint32_t code, char* out, std::size_t size) = 0;
+    // An OK box with an exclamation icon and the desktop as owner.
+    virtual void tell(const char* text, const char* caption) = 0;
 };
 
 // Everything else the hook library needs: posting keys, monitor texts, the

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include "Cp932.h"
 
 namespace {
 
@@ -65,7 +68,9 @@ std::uint32_t Win32LogPlatform::fileSize(const char* path) {
 
 vorbix::LogPlatform::DirResult Win32LogPlatform::createDirectory(const char* path) {
     if (CreateDirectoryA(path, nullptr)) return DirResult::Created;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return DirResult::Exists;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) return DirResult::Exists;
+    lastFileError_ = error;
     // A drive ("C:") or a share's root may refuse creation with another
     // error although it exists.
     const DWORD attributes = GetFileAttributesA(path);
@@ -137,7 +142,10 @@ int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::siz
     HANDLE file = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+        lastFileError_ = GetLastError();
+        return errnoOf(lastFileError_);
+    }
     // An append-only handle is not enough to keep lines of processes writing
     // at once whole (Wine seeks and writes in two steps), so every writer
     // takes a byte-range lock far beyond any log's end for its one seek and
@@ -184,4 +192,31 @@ vorbix::LogPlatform::BoxAnswer Win32LogPlatform::askYesNoCancel(const char* text
     default:
         return BoxAnswer::Other;
     }
+}
+
+vorbix::LogPlatform::PathKind Win32LogPlatform::pathKind(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Absent;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? PathKind::ReadOnlyFile : PathKind::File;
+}
+
+void Win32LogPlatform::systemErrorText(std::uint32_t code, char* out, std::size_t size) {
+    if (size == 0) return;
+    out[0] = 0;
+    // A buffer of our own: no allocation, and a text longer than the
+    // caller's room is cut at a whole character.
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    if (length == 0 || length >= sizeof text) return;
+    // One line: inner line ends become blanks, trailing ones go.
+    for (DWORD i = 0; i < length; ++i)
+        if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+    while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
+    vorbix::cp932::append(out, size, 0, text, length);
+}
+
+void Win32LogPlatform::tell(const char* text, const char* caption) {
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONEXCLAMATION);
 }

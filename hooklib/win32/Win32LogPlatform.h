@@ -18,7 +18,15 @@ public:
     void consoleWrite(const char* text) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     BoxAnswer askYesNoCancel(const char* text, const char* caption) override;
+    std::uint32_t lastFileError() override { return lastFileError_; }
+    PathKind pathKind(const char* path) override;
+    void systemErrorText(std::uint32_t code, char* out, std::size_t size) override;
+    void tell(const char* text, const char* caption) override;
 
     // The errno value the C run time would report for a Win32 error code.
     static int errnoOf(unsigned long win32Error);
+
+private:
+    // Set by the failed call, read by the writer under its lock.
+    std::uint32_t lastFileError_ = 0;
 };

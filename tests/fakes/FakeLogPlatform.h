@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
@@ -27,17 +28,25 @@ public:
     LogStamp clock{2003, 2, 14, 9, 5, 7, 45, 6, 0x1A4, 0xF2C};
     std::map<std::string, File> files;
     std::set<std::string> directories;
-    std::set<std::string> unopenable;     // appendToFile fails with EACCES
+    std::set<std::string> unopenable;     // appendToFile fails with EACCES and unopenableError
+    std::uint32_t unopenableError = syserr::kSharingViolation;  // held by another program
     std::set<std::string> unwritable;     // opens, but the bytes are not written
     std::set<std::string> undeletable;    // removeFile fails with EACCES
-    std::set<std::string> uncreatableDirectories;
+    std::set<std::string> uncreatableDirectories;  // createDirectory fails with uncreatableError
+    std::uint32_t uncreatableError = syserr::kAccessDenied;
+    // Directories that refuse new files: appending to a file not yet there
+    // fails with EACCES and kAccessDenied.
+    std::set<std::string> refusingDirectories;
+    std::set<std::string> readOnlyFiles;  // of `files`: pathKind says ReadOnlyFile
+    std::uint32_t fileError = 0;          // what lastFileError reports
     // When set, an append fails with ENOENT unless the file's directory (the
     // text before its last "\\") is in `directories`.
     bool requireDirectories = false;
     std::string console;
     std::vector<unsigned> sleeps;
     std::deque<BoxAnswer> answers;        // empty: the box answers Failed
-    std::vector<std::string> boxes;       // texts of the boxes shown
+    std::vector<std::string> boxes;       // texts of the question boxes shown
+    std::vector<std::string> notices;     // texts of the OK boxes shown
     std::vector<std::string> calls;       // file system calls in order, "op path"
 
     void now(LogStamp& out) override { out = clock; }
@@ -49,7 +58,12 @@ public:
 
     DirResult createDirectory(const char* path) override {
         calls.push_back(std::string("mkdir ") + path);
-        if (uncreatableDirectories.count(path)) return DirResult::Failed;
+        if (uncreatableDirectories.count(path)) {
+            fileError = uncreatableError;
+            return DirResult::Failed;
+        }
+        // As the system's: a file of that name is "already there".
+        if (files.count(path)) return DirResult::Exists;
         return directories.insert(path).second ? DirResult::Created : DirResult::Exists;
     }
 
@@ -73,12 +87,21 @@ public:
     // happen under one lock that every writer takes.
     int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
         calls.push_back(std::string("append ") + path);
-        if (unopenable.count(path)) return EACCES;
+        if (unopenable.count(path)) {
+            fileError = unopenableError;
+            return EACCES;
+        }
         if (unwritable.count(path)) return kAppendWriteFailed;
-        if (requireDirectories) {
-            const std::string name(path);
-            const std::size_t slash = name.rfind('\\');
-            if (slash != std::string::npos && !directories.count(name.substr(0, slash))) return ENOENT;
+        const std::string name(path);
+        const std::size_t slash = name.rfind('\\');
+        const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash);
+        if (requireDirectories && slash != std::string::npos && !directories.count(directory)) {
+            fileError = syserr::kPathNotFound;
+            return ENOENT;
+        }
+        if (refusingDirectories.count(directory) && !files.count(path)) {
+            fileError = syserr::kAccessDenied;
+            return EACCES;
         }
         const bool existed = files.count(path) != 0;
         File& f = files[path];
@@ -101,6 +124,18 @@ public:
         answers.pop_front();
         return a;
     }
+
+    std::uint32_t lastFileError() override { return fileError; }
+    PathKind pathKind(const char* path) override {
+        if (directories.count(path)) return PathKind::Directory;
+        if (!files.count(path)) return PathKind::Absent;
+        return readOnlyFiles.count(path) ? PathKind::ReadOnlyFile : PathKind::File;
+    }
+    // "text of N", so a test sees which code was explained.
+    void systemErrorText(std::uint32_t code, char* out, std::size_t size) override {
+        std::snprintf(out, size, "text of %u", static_cast<unsigned>(code));
+    }
+    void tell(const char* text, const char* caption) override { notices.push_back(std::string(caption) + "|" + text); }
 
     // The messages of the lines written to the console or a file, without
     // the 35-character time stamp and ids ("... 01A4-0F2C> ").

@@ -39,6 +39,12 @@ public:
     void consoleWrite(const char*) override { ++consoleWrites; }
     void sleepMilliseconds(unsigned) override {}
     BoxAnswer askYesNoCancel(const char*, const char*) override { return BoxAnswer::No; }
+    std::uint32_t lastFileError() override { return 0; }
+    PathKind pathKind(const char*) override { return PathKind::Directory; }
+    void systemErrorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
+    void tell(const char*, const char*) override {}
 
     void postMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override { ++posts; }
     void setWindowText(WindowHandle, const char*) override { ++texts; }

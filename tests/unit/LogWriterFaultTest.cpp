@@ -41,8 +41,12 @@ std::string cp932(const std::string& utf8) {
     return out;
 }
 
-std::string boxText(const std::string& line) {
+// The question names the file and the system's reason (the fake's text of
+// the code): by default a file another program holds.
+std::string boxText(const std::string& line, const std::string& file = kFile,
+                    const std::string& reason = "text of 32 (error 32)") {
     return cp932("次のログが出力できませんでした。リトライしますか？\r\n\r\n内容 : ") + line +
+           cp932("\r\nファイル : ") + file + cp932("\r\n理由 : ") + reason +
            cp932("\r\n\r\n処理を選択してください。\r\n[はい]\t : 再度リトライします。\r\n[いいえ]\t : "
                  "上記のログの出力をスキップします。\r\n[キャンセル]\t : "
                  "以後の出力先をファイルから標準出力に変更します。\r\n");

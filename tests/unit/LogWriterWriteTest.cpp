@@ -414,7 +414,8 @@ TEST(LogWriterDateRotation, ALogOnANetworkShareIsMadeAndWrittenWithoutRetries) {
     EXPECT_TRUE(fake.sleeps.empty());
 }
 
-TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeEndsInTheRetries) {
+// What the box says is in LogWriterOpenFaultTest.cpp.
+TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeIsSaidOnceAndTheLineGoesToTheConsole) {
     FakeLogPlatform fake;
     fake.requireDirectories = true;
     fake.uncreatableDirectories.insert("C:\\app");
@@ -423,8 +424,9 @@ TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeEndsInTheRetries) {
     writer.configure(DateRotated, "C:\\app", DayOfWeek);
     writer.write(1, "%s", "one");
     const std::string failure = "< Logfile open error : errno = 2 >";
-    const std::string wait = failure + " Retry, Wait 1 second\n";
-    EXPECT_EQ(fake.console, wait + wait + wait + wait + wait + failure + " Skip\n");
+    EXPECT_EQ(fake.console, failure + " Output mode change : CONSOLE\n2003-02-14 09:05:07.045 01A4-0F2C> one\n");
+    EXPECT_EQ(fake.notices.size(), 1u);
+    EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(fake.files.size(), 0u);
 }
 

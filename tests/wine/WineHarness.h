@@ -576,4 +576,31 @@ inline std::string describe(const std::vector<KeyRecord>& records) {
     return text.empty() ? std::string("  (none)\n") : text;
 }
 
+// ---------------------------------------------------------------------------
+// Imports.
+
+// Points this program's import of real at replacement, so that code linked
+// into the program (not the system's) calls replacement; false when it was
+// not found.
+inline bool redirectImport(void* real, void* replacement) {
+    if (real == nullptr) return false;
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk); thunk->u1.Function != 0;
+             ++thunk) {
+            if (thunk->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
+            DWORD old = 0;
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
+            thunk->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace harness

@@ -3,6 +3,9 @@
 // answered; a second copy; a start without the library.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "SingleInstance.h"
 #include "app_run.h"
 
 namespace {
@@ -24,6 +27,8 @@ const std::string kSettings =
     "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
     "[ScanCode]\r\n"
     "0x010=80,01e------:---------\r\n";
+
+const std::string kSessionHeld = "ANOTHER COPY RUNS (SESSION MUTEX " VORBIX_INSTANCE_MUTEX ") -> END";
 
 HWND openMenuWindow() { return FindWindowA("#32768", nullptr); }
 
@@ -49,10 +54,13 @@ class AppMenu : public ProgramTest {
 protected:
     AppMenu() : ProgramTest("menu") {}
 
-    // The program started with kSettings, and the fixture in front of it hooked.
-    void startHooked(ProgramRun::Fixture*& target) {
-        ASSERT_TRUE(run.copyProgram());
-        ASSERT_TRUE(run.writeSettings(kSettings));
+    // The program started with kSettings, and the fixture in front of it
+    // hooked; again: the program's files are in place from an earlier start.
+    void startHooked(ProgramRun::Fixture*& target, bool again = false) {
+        if (!again) {
+            ASSERT_TRUE(run.copyProgram());
+            ASSERT_TRUE(run.writeSettings(kSettings));
+        }
         target = run.startFixture();
         ASSERT_NE(target, nullptr);
         ASSERT_TRUE(run.startProgram());
@@ -77,6 +85,7 @@ TEST_F(AppMenu, ExitAnsweredNoThenYes) {
         << harness::childTexts(box);
     EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
     EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "question");
     EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened while the question was open";
 
     // No: the program goes on, and the menu is back.
@@ -198,11 +207,8 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
     ASSERT_TRUE(second.start(run.programPath(), "", run.dir()));
     ASSERT_TRUE(second.wait(10000, true)) << "the second copy did not end";
     EXPECT_EQ(second.exitCode(), 0u);
-    // The second copy logged only what the library logs of its attach and detach.
-    for (const auto& line : run.log())
-        if (line.processId == second.id()) {
-            EXPECT_EQ(line.message.rfind("[VorbixDll]: ", 0), 0u) << line.raw;
-        }
+    // Of its own, the second copy logged only which copy it found.
+    EXPECT_EQ(run.ownMessages(second.id()), std::vector<std::string>{kSessionHeld});
 
     EXPECT_TRUE(run.program().running());
     EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
@@ -248,9 +254,202 @@ TEST_F(AppMenu, MissingLibraryShowsTheRuntimeErrorAndEndsWithZero) {
     ASSERT_NE(box, nullptr) << "no runtime error box";
     const std::string texts = harness::childTexts(box);
     EXPECT_NE(texts.find(std::string(apprun::kLibraryFile) + utf8ToAnsi("の読み込みに失敗しました。") + "\r"), std::string::npos) << texts;
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "error");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(program.wait(10000, true));
     EXPECT_EQ(program.exitCode(), 0u);
+}
+
+// A library file that is no library: the system's text for it names the
+// file where its %1 stands.
+TEST_F(AppMenu, ALibraryThatIsNoLibraryIsNamedInTheRuntimeError) {
+    ASSERT_TRUE(run.copyProgram(false));
+    ASSERT_TRUE(harness::writeWholeFile(run.dir() + "\\" + apprun::kLibraryFile, "not a library\r\n"));
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
+    HWND box = harness::waitForDialog("Vorbix - Runtime Error", apprun::kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no runtime error box";
+    const std::string texts = harness::childTexts(box);
+    const std::string message = std::string(apprun::kLibraryFile) + utf8ToAnsi("の読み込みに失敗しました。") + "\r";
+    const std::size_t at = texts.find(message);
+    ASSERT_NE(at, std::string::npos) << texts;
+    const std::string system = texts.substr(at + message.size());
+    EXPECT_NE(system.find(apprun::kLibraryFile), std::string::npos) << "the system text: " << system;
+    EXPECT_EQ(system.find("%1"), std::string::npos) << "the system text: " << system;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(program.wait(10000, true));
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+// A tray window that cannot be made (here a hook refuses it): the tray's
+// runtime error box, with the error icon, and code 0; no program runs on
+// without its icon.
+TEST_F(AppMenu, ATrayWindowThatCannotBeMadeShowsTheRuntimeErrorAndEnds) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    const HMODULE refuser = LoadLibraryA((harness::moduleDirectory() + "\\refuse_window.dll").c_str());
+    ASSERT_NE(refuser, nullptr);
+    using Refuser = HOOKPROC (*)();
+    const auto refuserProc = reinterpret_cast<Refuser>(reinterpret_cast<void*>(GetProcAddress(refuser, "trayWindowRefuser")));
+    ASSERT_NE(refuserProc, nullptr);
+
+    std::string line = harness::quoteArgument(run.programPath());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(run.programPath().c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               run.dir().c_str(), &startup, &process));
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, refuserProc(), refuser, process.dwThreadId);
+    EXPECT_NE(hook, nullptr);
+    ResumeThread(process.hThread);
+
+    HWND box = harness::waitForDialog("Vorbix - Runtime Error", apprun::kStartTimeoutMs);
+    EXPECT_NE(box, nullptr) << "no runtime error box";
+    if (box != nullptr) {
+        const std::string texts = harness::childTexts(box);
+        EXPECT_NE(texts.find(utf8ToAnsi("Win_TrayIconクラスの構築に失敗しました。") + "\r"), std::string::npos) << texts;
+        EXPECT_EQ(apprun::waitForBoxIcon(box), "error");
+        EXPECT_EQ(FindWindowA(apprun::kTrayClass, apprun::kTrayClass), nullptr);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    const bool ended = harness::waitForHandle(process.hProcess, 10000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (!ended) TerminateProcess(process.hProcess, 99);
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FreeLibrary(refuser);
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
+// The ends that are not the menu's Exit all take the same way out: the watch
+// thread's stop line, the hook removed, the icon gone, the library's last
+// detach, code 0.
+class AppEnds : public AppMenu {
+protected:
+    // Every part of the shut-down, in order. hookedAtEnd: the target was
+    // still in front, so the stop released its hook.
+    void expectTheCleanEnd(ProgramRun::Fixture& target, bool hookedAtEnd = true) {
+        ASSERT_TRUE(run.program().wait(apprun::kStartTimeoutMs, true)) << "the program did not end";
+        EXPECT_EQ(run.program().exitCode(), 0u);
+        const int released = run.find(hookedAtEnd ? "TARGET WINDOW -> INACTIVE *STOP*" : "TARGET WINDOW -> INACTIVE");
+        ASSERT_GE(released, 0) << "the hook was not released";
+        const int stop = run.find(apprun::kWindowWatchStop, static_cast<std::size_t>(released));
+        EXPECT_GT(stop, released);
+        EXPECT_GT(run.find("[VorbixDll]: STOP", static_cast<std::size_t>(stop)), stop);
+        EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+        // The fixture's keys pass unchanged now.
+        ASSERT_TRUE(harness::bringToFront(target.window, target.threadId, 5000));
+        EXPECT_EQ(apprun::keyDowns(apprun::tap(target, kQ)), std::vector<int>{kQ});
+    }
+};
+
+// Alt+F4 on the tray window, or another program closing it: the exit
+// question, and the window stays until the answer is Yes.
+TEST_F(AppEnds, CloseToTheTrayWindowAsksAndYesEndsCleanly) {
+    ProgramRun::Fixture* target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startHooked(target));
+    PostMessageA(run.trayWindow(), WM_CLOSE, 0, 0);
+    HWND box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "no exit question";
+    EXPECT_NE(harness::childTexts(box).find(utf8ToAnsi("本当に終了しますか？")), std::string::npos);
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "question");
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box); }, 5000));
+    EXPECT_FALSE(harness::waitUntil([&] { return !run.program().running(); }, 500)) << "No ended the program";
+    EXPECT_TRUE(IsWindow(run.trayWindow())) << "closing destroyed the tray window";
+    EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
+
+    // Sent this time, as a program that closes windows does.
+    const HWND tray = run.trayWindow();
+    std::thread([tray] { SendMessageA(tray, WM_CLOSE, 0, 0); }).detach();
+    box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "no exit question the second time";
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    // The question box took the front from the target when it opened.
+    expectTheCleanEnd(*target, false);
+}
+
+TEST_F(AppEnds, QuitPostedToTheUserInterfaceThreadEndsCleanly) {
+    ProgramRun::Fixture* target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startHooked(target));
+    ASSERT_TRUE(PostThreadMessageA(run.trayThreadId(), WM_QUIT, 0, 0));
+    expectTheCleanEnd(*target);
+    EXPECT_GE(run.find("MESSAGE LOOP -> WM_QUIT"), 0);
+}
+
+// Log-off or shut-down: the end at once, inside the message, without the
+// question, even while the question is open.
+TEST_F(AppEnds, EndOfSessionShutsDownAtOnceWithoutTheQuestion) {
+    for (const bool questionOpen : {false, true}) {
+        SCOPED_TRACE(questionOpen ? "with the exit question open" : "from the running program");
+        ProgramRun::Fixture* target = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startHooked(target, questionOpen));
+        if (questionOpen) {
+            ASSERT_NE(run.chooseExit(), nullptr);
+        }
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(run.trayWindow(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 5000, &answer));
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+        SendMessageTimeoutA(run.trayWindow(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer);
+        // The question box took the front from the target when it opened.
+        expectTheCleanEnd(*target, !questionOpen);
+        EXPECT_GE(run.find("WM_ENDSESSION -> SHUT DOWN"), 0);
+    }
+}
+
+// Two copies at once: the session's mutex lets exactly one run.
+TEST_F(AppEnds, TwoCopiesStartedTogetherLeaveOne) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    harness::ChildProcess copies[2];
+    ASSERT_TRUE(copies[0].start(run.programPath(), "", run.dir()));
+    ASSERT_TRUE(copies[1].start(run.programPath(), "", run.dir()));
+    ASSERT_TRUE(harness::waitUntil([&] { return !copies[0].running() || !copies[1].running(); }, 10000))
+        << "neither copy ended";
+    harness::waitUntil([] { return false; }, 1000);
+    const int ended = copies[0].running() ? 1 : 0;
+    harness::ChildProcess& left = copies[1 - ended];
+    ASSERT_TRUE(left.running()) << "both copies ended";
+    EXPECT_EQ(copies[ended].exitCode(), 0u);
+    EXPECT_EQ(run.ownMessages(copies[ended].id()), std::vector<std::string>{kSessionHeld});
+    ASSERT_TRUE(harness::waitUntil([&] { return run.ownMessages(left.id()).size() > 3; }, apprun::kHookTimeoutMs));
+    // The one left runs as a first copy: end it from its window.
+    HWND tray = FindWindowA(apprun::kTrayClass, apprun::kTrayClass);
+    ASSERT_NE(tray, nullptr);
+    PostMessageA(tray, WM_CLOSE, 0, 0);
+    HWND box = harness::waitForDialog(apprun::kTitle, apprun::kStartTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(left.wait(apprun::kStartTimeoutMs, true));
+    EXPECT_EQ(left.exitCode(), 0u);
+}
+
+// Another session's copy of the same installation holds the machine's mutex,
+// named after the library file: this one ends, and says which it found.
+TEST_F(AppEnds, TheMachinesMutexOfTheLibraryEndsTheStart) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    char name[128] = {};
+    const std::wstring library = harness::utf8ToWide(run.dir() + "\\" + apprun::kLibraryFile);
+    vorbix::SingleInstance::machineName(VORBIX_MACHINE_MUTEX_PREFIX, library.c_str(), name, sizeof name);
+    const HANDLE held = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(held, nullptr) << name;
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
+    const bool ended = program.wait(10000, true);
+    CloseHandle(held);
+    ASSERT_TRUE(ended) << "the start went on beside the machine's mutex";
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(run.ownMessages(program.id()),
+              std::vector<std::string>{"ANOTHER COPY RUNS (MACHINE MUTEX " + std::string(name) + ") -> END"});
+
+    // Released, the same installation starts.
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
 }
 
 }  // namespace

@@ -45,6 +45,163 @@ inline bool trayIconShown(HWND trayWindow) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+// Which standard icon a message box shows: its icon control's pixels on the
+// screen against each standard icon drawn here on the box's background;
+// "" when the box has no icon control or none matches. Wine's boxes and
+// this program draw the same icons (user32's), so the match is exact.
+inline std::string boxIconName(HWND box) {
+    HWND control = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) control = child;
+    if (control == nullptr) return "";
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    const int size = GetSystemMetrics(SM_CXICON);
+    if (rect.right - rect.left < size || rect.bottom - rect.top < size) return "";
+
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, size, size, screen, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) shown.push_back(GetPixel(memory, x, y));
+    const COLORREF background = GetPixel(screen, rect.right - 1, rect.bottom - 1);
+
+    const struct {
+        const char* name;
+        LPCSTR id;
+    } icons[] = {{"question", IDI_QUESTION}, {"error", IDI_ERROR}, {"warning", IDI_WARNING},
+                 {"information", IDI_INFORMATION}};
+    std::string best;
+    std::size_t fewest = shown.size();
+    for (const auto& icon : icons) {
+        const HBRUSH brush = CreateSolidBrush(background);
+        const RECT all{0, 0, size, size};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, LoadIconA(nullptr, icon.id), size, size, 0, nullptr, DI_NORMAL);
+        std::size_t differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                differing += GetPixel(memory, x, y) != shown[static_cast<std::size_t>(y * size + x)] ? 1 : 0;
+        if (differing < fewest) {
+            fewest = differing;
+            best = icon.name;
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    // A few edge pixels may differ with the background; a wrong icon differs widely.
+    return fewest <= shown.size() / 20 ? best : "";
+}
+
+// The icon a box shows, once it has been painted.
+inline std::string waitForBoxIcon(HWND box) {
+    std::string name;
+    harness::waitUntil([&] { return !(name = boxIconName(box)).empty(); }, 5000);
+    return name;
+}
+
+// The icons in Wine's own tray window (no window manager on the display),
+// each a child window that draws its picture and has a tooltip.
+inline std::vector<HWND> wineTrayIconWindows() {
+    std::vector<HWND> found;
+    const HWND tray = FindWindowA(nullptr, "Wine System Tray");
+    for (HWND icon = nullptr; tray != nullptr && (icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr));)
+        found.push_back(icon);
+    return found;
+}
+
+// Which of the program's icons (143, 144, 145) an icon window of Wine's tray
+// shows, drawn here at the tray's size on its background at every offset in
+// the window; 0 when none matches. program: the program file, whose icons
+// are read as data.
+inline int trayIconPicture(HWND iconWindow, const std::string& program) {
+    RECT rect{};
+    GetWindowRect(iconWindow, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    const HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr || width < size || height < size) return 0;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) shown.push_back(GetPixel(memory, x, y));
+    const COLORREF background = shown[0];
+    int best = 0;
+    std::size_t fewest = static_cast<std::size_t>(size * size);
+    for (int id : {IDI_NOTHING_HOOKED, IDI_OTHER_HOOKED, IDI_TARGET_HOOKED}) {
+        const HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, 0));
+        const HBRUSH brush = CreateSolidBrush(background);
+        const RECT all{0, 0, size, size};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+        std::vector<COLORREF> drawn;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) drawn.push_back(GetPixel(memory, x, y));
+        DestroyIcon(icon);
+        for (int dy = 0; dy + size <= height; ++dy)
+            for (int dx = 0; dx + size <= width; ++dx) {
+                std::size_t differing = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        differing += drawn[static_cast<std::size_t>(y * size + x)] !=
+                                             shown[static_cast<std::size_t>((y + dy) * width + x + dx)]
+                                         ? 1
+                                         : 0;
+                if (differing < fewest) {
+                    fewest = differing;
+                    best = id;
+                }
+            }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    FreeLibrary(module);
+    return fewest <= static_cast<std::size_t>(size * size / 20) ? best : 0;
+}
+
+// The tooltip of an icon window of Wine's tray: the mouse rests on the icon
+// until the tooltip shows, whose text is asked for (WM_GETTEXT crosses the
+// process); "" when none shows.
+inline std::string trayIconTooltip(HWND iconWindow) {
+    RECT rect{};
+    GetWindowRect(iconWindow, &rect);
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    SetCursorPos(x + 200, y + 200);
+    harness::waitUntil([] { return false; }, 100);
+    SetCursorPos(x, y);
+    harness::waitUntil([] { return false; }, 100);
+    SetCursorPos(x + 1, y);
+    std::string text;
+    harness::waitUntil(
+        [&] {
+            for (HWND tip = nullptr; (tip = FindWindowExA(nullptr, tip, "tooltips_class32", nullptr)) != nullptr;) {
+                char buffer[128] = {};
+                if (IsWindowVisible(tip) && SendMessageA(tip, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer)) > 0) {
+                    text = buffer;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    // Away again, so that the tooltip covers nothing later.
+    SetCursorPos(x + 400, y + 400);
+    return text;
+}
+
 class ProgramRun {
 public:
     explicit ProgramRun(const std::string& tag) {
@@ -150,6 +307,19 @@ public:
         return index;
     }
     std::size_t messageCount() const { return programMessages().size(); }
+
+    // The user interface thread: the tray window's.
+    DWORD trayThreadId() const { return GetWindowThreadProcessId(tray_, nullptr); }
+    // Messages of the program's own: not the library's, its banners' lines
+    // or trace lines.
+    std::vector<std::string> ownMessages(DWORD processId) const {
+        std::vector<std::string> out;
+        for (const auto& line : log())
+            if (line.processId == processId && !line.message.empty() && line.message.rfind("[VorbixDll]", 0) != 0 &&
+                line.message.rfind("*", 0) != 0)
+                out.push_back(line.message);
+        return out;
+    }
 
     // Exit from the tray menu's command, answered in the question box.
     HWND chooseExit() {

@@ -32,6 +32,13 @@ protected:
     AppTray() : ProgramTest("tray") {}
 
     void choosePause() { PostMessageA(run.trayWindow(), WM_COMMAND, IDM_PAUSE, 0); }
+    // The program's icon in Wine's tray: the one that came after before.
+    HWND trayIcon() const {
+        for (HWND window : apprun::wineTrayIconWindows())
+            if (std::find(before_.begin(), before_.end(), window) == before_.end()) return window;
+        return nullptr;
+    }
+    std::vector<HWND> before_ = apprun::wineTrayIconWindows();
     // A few passes of the watch loop (100 ms each).
     static void letPassesRun() {
         harness::waitUntil([] { return false; }, 800);
@@ -55,6 +62,13 @@ TEST_F(AppTray, PauseReleasesTheTargetKeysPassUnchangedAndResumeHooksItAgain) {
     ASSERT_GE(run.waitFor(kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
     EXPECT_EQ(apprun::keyDowns(apprun::tap(*fixture, kQ)), std::vector<int>{kA}) << "rewritten before the pause";
 
+    // Hooked: the tooltip names the target.
+    const std::string build = sizeof(void*) == 8 ? "Hanetoki (64ビット版)" : "Hanetoki (32ビット版)";
+    HWND icon = trayIcon();
+    ASSERT_NE(icon, nullptr) << "no icon in Wine's tray";
+    EXPECT_EQ(apprun::trayIconTooltip(icon), utf8ToAnsi(build + " ゲスト(1): Hanetoki fixture"));
+    ASSERT_TRUE(harness::bringToFront(fixture->window, fixture->threadId, 5000));
+
     // Paused with the target in front: released in the next pass, and its
     // keys reach it as typed.
     mark = run.messageCount();
@@ -67,6 +81,8 @@ TEST_F(AppTray, PauseReleasesTheTargetKeysPassUnchangedAndResumeHooksItAgain) {
     letPassesRun();
     EXPECT_EQ(run.find("GST[1] WINDOW -> FOUND", mark, true), -1) << "nothing is hooked while paused";
     EXPECT_EQ(run.find(kHookSucceeded, mark, true), -1);
+    EXPECT_EQ(apprun::trayIconTooltip(icon), utf8ToAnsi(build + " 一時停止中"));
+    ASSERT_TRUE(harness::bringToFront(fixture->window, fixture->threadId, 5000));
 
     // Resumed: the target still in front is hooked again.
     mark = run.messageCount();

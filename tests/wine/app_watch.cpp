@@ -195,6 +195,33 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     }
 }
 
+// The icon at the start shows that nothing is hooked: picture 143, with the
+// tooltip "Hanetoki" and the build. Read back from Wine's own tray, where the
+// shell draws it.
+TEST_F(AppWatch, TheStartIconIs143WithTheTooltipHanetokiAndItsBuild) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    OwnWindow own;
+    ASSERT_TRUE(own.toFront());
+    const std::vector<HWND> before = apprun::wineTrayIconWindows();
+    ASSERT_TRUE(run.startProgram());
+    HWND icon = nullptr;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+            for (HWND window : apprun::wineTrayIconWindows())
+                if (std::find(before.begin(), before.end(), window) == before.end()) icon = window;
+            return icon != nullptr;
+        },
+        10000))
+        << "no icon in Wine's tray";
+    int picture = 0;
+    harness::waitUntil([&] { return (picture = apprun::trayIconPicture(icon, run.programPath())) != 0; }, 5000);
+    EXPECT_EQ(picture, 143);
+    EXPECT_EQ(apprun::trayIconTooltip(icon), utf8ToAnsi(sizeof(void*) == 8 ? "Hanetoki (64ビット版)" : "Hanetoki (32ビット版)"));
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
 // Started from another directory, out of one whose name holds "ソ" (whose
 // second byte is that of a backslash): the settings are those beside the
 // program, and the program works from there.

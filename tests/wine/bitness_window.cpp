@@ -23,7 +23,6 @@
 namespace {
 
 using vorbix::Bitness;
-using vorbix::BitnessQuery;
 
 constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kProbeDisagreed = 0x100;
@@ -53,10 +52,41 @@ struct Fixture {
     }
 };
 
+// The way of systems without IsWow64Process2: while it is hidden, the
+// lookups of the code linked into this program find nothing.
+using LookUpFunction = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+LookUpFunction realLookUp = nullptr;
+bool hideWow64Process2 = false;
+int hiddenLookUps = 0;
+
+FARPROC WINAPI lookUp(HMODULE module, LPCSTR name) {
+    if (hideWow64Process2 && !IS_INTRESOURCE(name) && std::strcmp(name, "IsWow64Process2") == 0) {
+        ++hiddenLookUps;
+        return nullptr;
+    }
+    return realLookUp(module, name);
+}
+
+Bitness askWithoutIsWow64Process2(HWND window) {
+    if (realLookUp == nullptr) {
+        const auto real = reinterpret_cast<LookUpFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcAddress")));
+        if (!harness::redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&lookUp))) {
+            ADD_FAILURE() << "the import of GetProcAddress was not found";
+            return Bitness::Unknown;
+        }
+        realLookUp = real;
+    }
+    hideWow64Process2 = true;
+    const Bitness bitness = vorbix::bitnessOfWindow(window);
+    hideWow64Process2 = false;
+    return bitness;
+}
+
 // Asks both ways and checks that they agree.
 Bitness askBothWays(HWND window) {
-    const Bitness best = vorbix::bitnessOfWindow(window, BitnessQuery::Best);
-    const Bitness wow64 = vorbix::bitnessOfWindow(window, BitnessQuery::Wow64Only);
+    const Bitness best = vorbix::bitnessOfWindow(window);
+    const Bitness wow64 = askWithoutIsWow64Process2(window);
     EXPECT_EQ(nameOf(best), std::string(nameOf(wow64))) << "IsWow64Process2 and IsWow64Process disagree";
     return best;
 }
@@ -68,8 +98,8 @@ int probe(int argc, char** argv) {
         const unsigned long long value = std::strtoull(argv[i], &end, 16);
         if (end == argv[i] || *end != 0 || i - 2 >= 4) return static_cast<int>(kProbeFailed);
         const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
-        const Bitness best = vorbix::bitnessOfWindow(window, BitnessQuery::Best);
-        if (vorbix::bitnessOfWindow(window, BitnessQuery::Wow64Only) != best) code |= kProbeDisagreed;
+        const Bitness best = vorbix::bitnessOfWindow(window);
+        if (askWithoutIsWow64Process2(window) != best) code |= kProbeDisagreed;
         code |= static_cast<DWORD>(best) << (2 * (i - 2));
     }
     return static_cast<int>(code);
@@ -114,6 +144,7 @@ TEST(Bitness, WindowsOfThisBuild) {
         SCOPED_TRACE(row.name);
         EXPECT_STREQ(nameOf(askBothWays(row.window)), nameOf(row.expected));
     }
+    EXPECT_GT(hiddenLookUps, 0) << "the second way was never asked without IsWow64Process2";
     DestroyWindow(own);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "LogWriter.h"
 #include "Win32LogPlatform.h"
@@ -218,6 +219,108 @@ TEST_F(LogPlatformTest, AppendEmptiesAFileOfAnotherDateOnItsOwnHandle) {
     const std::string absent = dir_ + "\\absent.txt";
     EXPECT_EQ(platform_.appendToFile(absent.c_str(), "new\r\n", 5, &today), 0);
     EXPECT_EQ(harness::readWholeFile(absent), "new\r\n");
+}
+
+// What the real system says about a log that cannot be opened, and how the
+// writer reads it: each case with its error code, what is at the file's
+// directory and at its name, and the fault the writer makes of it.
+TEST_F(LogPlatformTest, TheSystemsCodesTellAFolderInTheWayFromAHeldFile) {
+    using Kind = vorbix::LogPlatform::PathKind;
+    const std::string inTheWay = dir_ + "\\log";
+    writeFile(inTheWay, "a file, not a directory");
+    const std::string held = dir_ + "\\held.txt";
+    writeFile(held, "");
+    HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const std::string readOnly = dir_ + "\\read-only.txt";
+    writeFile(readOnly, "");
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Row {
+        const char* name;
+        std::string file;
+        DWORD error;
+        Kind directory;
+        Kind kind;
+        vorbix::OpenFault fault;
+        bool wineOpens;  // Wine keeps the read-only attribute as the Unix mode, which root writes through
+    };
+    const Row rows[] = {
+        {"a file named log where the directory should be", inTheWay + "\\log#01.txt", ERROR_PATH_NOT_FOUND,
+         Kind::File, Kind::Absent, vorbix::OpenFault::Folder, false},
+        {"a directory that is not there", dir_ + "\\missing\\log#01.txt", ERROR_PATH_NOT_FOUND, Kind::Absent,
+         Kind::Absent, vorbix::OpenFault::Folder, false},
+        {"a file another program holds", held, ERROR_SHARING_VIOLATION, Kind::Directory, Kind::File,
+         vorbix::OpenFault::File, false},
+        {"a read-only file", readOnly, ERROR_ACCESS_DENIED, Kind::Directory, Kind::ReadOnlyFile,
+         vorbix::OpenFault::File, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint32_t error = row.error;
+        const int result = platform_.appendToFile(row.file.c_str(), "x\r\n", 3, nullptr);
+        // Where Wine opens it, the code Windows gives is classified below.
+        if (result != 0 || !(row.wineOpens && harness::runningUnderWine())) {
+            EXPECT_NE(result, 0);
+            error = platform_.lastFileError();
+            EXPECT_EQ(error, row.error);
+        }
+        const std::string directory = row.file.substr(0, row.file.rfind('\\'));
+        EXPECT_EQ(platform_.pathKind(directory.c_str()), row.directory);
+        EXPECT_EQ(platform_.pathKind(row.file.c_str()), row.kind);
+        EXPECT_EQ(vorbix::classifyOpenFailure(error, row.directory, row.kind), row.fault);
+    }
+    CloseHandle(holder);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A directory that cannot be made under the file in the way.
+    EXPECT_EQ(platform_.createDirectory((inTheWay + "\\deeper").c_str()), vorbix::LogPlatform::DirResult::Failed);
+    EXPECT_NE(platform_.lastFileError(), 0u);
+}
+
+TEST_F(LogPlatformTest, TheSystemsTextOfAnErrorIsOneLine) {
+    for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_ALREADY_EXISTS}) {
+        SCOPED_TRACE(code);
+        char text[256] = "unchanged";
+        platform_.systemErrorText(code, text, sizeof text);
+        const std::string line(text);
+        EXPECT_FALSE(line.empty());
+        EXPECT_NE(line, "unchanged");
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        EXPECT_NE(line.back(), ' ');
+    }
+    char small[8] = "";
+    platform_.systemErrorText(ERROR_ACCESS_DENIED, small, sizeof small);
+    EXPECT_LE(std::string(small).size(), 7u);
+}
+
+// The writer on the real file system with a file named log where its
+// directory should be; only the boxes are recorded instead of shown.
+class QuietBoxes : public Win32LogPlatform {
+public:
+    std::vector<std::string> notices, questions;
+    void tell(const char* text, const char* caption) override { notices.push_back(std::string(caption) + "|" + text); }
+    BoxAnswer askYesNoCancel(const char* text, const char* caption) override {
+        questions.push_back(std::string(caption) + "|" + text);
+        return BoxAnswer::No;
+    }
+};
+
+TEST_F(LogPlatformTest, AFileNamedLogInTheWayIsSaidOnceNamingTheFolder) {
+    const std::string folder = dir_ + "\\log";
+    writeFile(folder, "");
+    QuietBoxes platform;
+    vorbix::LogWriter writer(platform);
+    writer.configure(vorbix::DateRotated, folder.c_str(), vorbix::DayOfWeek);
+    writer.writeOnce(1, "%s", "attach");
+    writer.write(1, "%s", "one");
+    writer.write(1, "%s", "two");
+    ASSERT_EQ(platform.notices.size(), 1u);
+    EXPECT_TRUE(platform.questions.empty());
+    EXPECT_EQ(platform.notices[0].rfind("Logging Error|", 0), 0u);
+    EXPECT_NE(platform.notices[0].find(folder + "\r\n"), std::string::npos) << platform.notices[0];
+    EXPECT_NE(platform.notices[0].find("(error 183)"), std::string::npos) << platform.notices[0];
+    EXPECT_EQ(writer.destination(), vorbix::Console);
+    EXPECT_EQ(harness::readWholeFile(folder), "");
 }
 
 TEST(Win32LogPlatformErrors, Win32ErrorsBecomeTheRunTimesErrorNumbers) {

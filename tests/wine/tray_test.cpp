@@ -34,29 +34,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Watching calls that the tray object makes: it is linked into this program,
-// so its calls go through this program's import table.
-
-// Points the import of real at replacement; false when it was not found.
-bool redirectImport(void* real, void* replacement) {
-    if (real == nullptr) return false;
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         library->Name != 0; ++library) {
-        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk); thunk->u1.Function != 0;
-             ++thunk) {
-            if (thunk->u1.Function != reinterpret_cast<ULONG_PTR>(real)) continue;
-            DWORD old = 0;
-            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
-            thunk->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
-            return true;
-        }
-    }
-    return false;
-}
+// so its calls go through this program's import table (harness::redirectImport).
 
 // DestroyMenu calls with their results.
 class MenuDestroyRecorder {
@@ -80,7 +58,7 @@ private:
     MenuDestroyRecorder() {
         const auto real = reinterpret_cast<DestroyFunction>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "DestroyMenu")));
-        if (redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record))) real_ = real;
+        if (harness::redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record))) real_ = real;
     }
     static BOOL WINAPI record(HMENU menu) {
         MenuDestroyRecorder& self = instance();
@@ -159,7 +137,7 @@ private:
     static NotifyFunction install() {
         const auto real = reinterpret_cast<NotifyFunction>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), "Shell_NotifyIconA")));
-        return redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record)) ? real : nullptr;
+        return harness::redirectImport(reinterpret_cast<void*>(real), reinterpret_cast<void*>(&record)) ? real : nullptr;
     }
 
     NotifyFunction real_ = nullptr;
@@ -646,6 +624,7 @@ TEST_F(Tray, NameIsCutTo63BytesForClassAndCaption) {
         GetClassNameA(thread.window(), className, sizeof className);
         EXPECT_EQ(std::string(className), row.used);
         EXPECT_EQ(harness::windowText(thread.window()), row.used);
+        EXPECT_EQ(thread.tray().hiddenWindow(), thread.window());
         EXPECT_EQ(FindWindowA(row.used.c_str(), row.used.c_str()), thread.window());
     }
 }

@@ -16,6 +16,10 @@ const std::string kLoadFailed =
     "\x81\x42";
 // "あ", a double-byte character.
 const std::string kA = "\x82\xa0";
+// CP932 bytes: "は有効な Win32 アプリケーションではありません。"
+const std::string kNotWin32 =
+    "\x82\xcd\x97\x4c\x8c\xf8\x82\xc8 Win32 \x83\x41\x83\x76\x83\x8a\x83\x50\x81\x5b\x83\x56\x83\x87\x83\x93"
+    "\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 
 struct ComposeRow {
     const char* name;
@@ -24,6 +28,7 @@ struct ComposeRow {
     std::string systemText;
     std::size_t reportedLength;  // what FormatMessageA said; npos: the text's size
     std::string expected;
+    const char* insert = nullptr;  // what %1 stands for
 };
 
 const std::size_t npos = std::string::npos;
@@ -47,6 +52,16 @@ const ComposeRow kRows[] = {
     {"a long message alone fills 255 bytes", std::string(300, 'm'), true, "system", npos, std::string(255, 'm')},
     {"the 255-byte cut keeps no half character", std::string(253, 'm'), true, kA + kA, npos,
      std::string(253, 'm') + "\r"},
+    // A library of the other bitness: "%1 は有効な Win32 アプリケーションではありません。"
+    {"%1 becomes the file name", kLoadFailed, true, "%1 " + kNotWin32 + "\r\n", npos,
+     kLoadFailed + "\r" + "Vorbix.dll " + kNotWin32, "Vorbix.dll"},
+    {"every %1 becomes the file name", "m", true, "%1, %1.", npos, "m\rf.dll, f.dll.", "f.dll"},
+    {"%1 without a file name is left out", "m", true, "%1 is not valid", npos, "m\r is not valid"},
+    {"%10 and other inserts are no %1", "m", true, "%10 %2 %", npos, "m\r%10 %2 %", "f.dll"},
+    {"the 220-byte cut counts the file name", "m", true, std::string(200, 'x') + "%1", npos,
+     "m\r" + std::string(200, 'x') + std::string(20, 'n'), "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
+    {"a file name with double-byte characters cut whole", "m", true, std::string(219, 'x') + "%1", npos,
+     "m\r" + std::string(219, 'x'), "\x82\xa0"},
 };
 
 TEST(RuntimeError, Composition) {
@@ -56,7 +71,7 @@ TEST(RuntimeError, Composition) {
         std::memset(out, '#', sizeof out);
         const std::size_t length = row.reportedLength == npos ? row.systemText.size() : row.reportedLength;
         vorbix::composeRuntimeError(row.message.c_str(), row.hasSystemText ? row.systemText.data() : nullptr,
-                                    length, out);
+                                    length, out, row.insert);
         EXPECT_EQ(std::string(out), row.expected);
         EXPECT_LE(std::strlen(out), 255u);
     }

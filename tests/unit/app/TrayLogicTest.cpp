@@ -269,8 +269,8 @@ TEST(TrayClicks, WhatAClickDoesWhileAPopupIsOpen) {
         }
         state.popupOpening(row.open);
         EXPECT_EQ(state.onClick(clickOn(row.clicked)), row.action);
-        EXPECT_EQ(state.repostWindow(), row.heldAfter);
         EXPECT_EQ(state.repostWaiting(), row.heldAfter != 0);
+        EXPECT_EQ(state.takeRepost().window, row.heldAfter);
     }
 }
 
@@ -283,13 +283,13 @@ TEST(TrayClicks, AHeldClickIsPostedOnceThePopupHasClosed) {
     EXPECT_TRUE(state.repostWaiting());
     state.popupClosed();
     EXPECT_FALSE(state.repostWaiting());
-    EXPECT_EQ(state.popupWindow(), 0u);
+    EXPECT_EQ(state.onClick(clickOn(kC)), ClickAction::OpenPopup) << "the popup is still taken for open";
     const Click posted = state.takeRepost();
     EXPECT_EQ(posted.window, kB);
     EXPECT_EQ(posted.wParam, 7u);
     EXPECT_EQ(posted.lParam, 0x0201u);
     // Released: the next click for another window can be held again.
-    EXPECT_EQ(state.repostWindow(), 0u);
+    EXPECT_EQ(state.takeRepost().window, 0u);
     state.popupOpening(kA);
     EXPECT_EQ(state.onClick(clickOn(kC)), ClickAction::StartRepost);
 }
@@ -344,7 +344,7 @@ TEST(TrayClicks, ARepostThreadThatDidNotStartReleasesTheClick) {
     state.popupOpening(kA);
     ASSERT_EQ(state.onClick(clickOn(kB)), ClickAction::StartRepost);
     state.repostNotStarted();
-    EXPECT_EQ(state.repostWindow(), 0u);
+    EXPECT_EQ(state.takeRepost().window, 0u);
     EXPECT_FALSE(state.repostWaiting());
     EXPECT_EQ(state.onClick(clickOn(kC)), ClickAction::StartRepost);
 }
@@ -354,10 +354,11 @@ TEST(TrayClicks, ResetDropsTheHeldClickButKeepsTheOpenPopup) {
     state.popupOpening(kA);
     ASSERT_EQ(state.onClick(clickOn(kB)), ClickAction::StartRepost);
     state.reset();
-    EXPECT_EQ(state.repostWindow(), 0u);
     EXPECT_FALSE(state.repostWaiting());
-    EXPECT_EQ(state.popupWindow(), kA);
+    EXPECT_EQ(state.takeRepost().window, 0u);
+    // A's popup is still open: its own click is dropped, another is held.
     EXPECT_EQ(state.onClick(clickOn(kA)), ClickAction::Ignore);
+    EXPECT_EQ(state.onClick(clickOn(kC)), ClickAction::StartRepost);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ public:
         calls.push_back("ask exit");
         return answerYes;
     }
+    void shutDownNow() override { calls.push_back("shut down"); }
 
     std::vector<std::string> calls;
     bool answerYes = false;
@@ -182,6 +183,87 @@ TEST(TrayMenu, CommandsWhileTheExitQuestionIsOpenDoNothing) {
     menu.command(menuCommand(40004));
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
     EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
+}
+
+// The roads out that are not the menu: the tray window closed (the same
+// question as Exit, under the same conditions) and the session's end (the
+// shut-down at once, whatever is open).
+enum class Road { Close, EndSession, SessionNotEnding };
+
+struct RoadRow {
+    const char* name;
+    std::vector<std::uint32_t> before;  // menu commands first
+    Road road;
+    bool answerYes;
+    std::vector<std::string> calls;
+    TrayMenu::State after;
+    std::uint8_t quit;
+};
+
+const RoadRow kRoadRows[] = {
+    {"close answered no: menu back, program goes on", {}, Road::Close, false,
+     {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 0},
+    {"close answered yes: menu back, quit requested", {}, Road::Close, true,
+     {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 1},
+    {"close while a dialog is open does nothing", {40001}, Road::Close, true, {}, TrayMenu::State::DialogOpen, 0},
+    {"session end shuts down without the question", {}, Road::EndSession, false, {"shut down"},
+     TrayMenu::State::Ended, 1},
+    {"session end while a dialog is open shuts down", {40002}, Road::EndSession, false, {"shut down"},
+     TrayMenu::State::Ended, 1},
+    {"an end of session that was called off does nothing", {}, Road::SessionNotEnding, true, {},
+     TrayMenu::State::Ready, 0},
+};
+
+TEST(TrayMenu, CloseAndEndOfSession) {
+    for (const auto& row : kRoadRows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        platform.answerYes = row.answerYes;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
+        for (std::uint32_t id : row.before) menu.command(menuCommand(id));
+        platform.calls.clear();
+        switch (row.road) {
+            case Road::Close: menu.close(); break;
+            case Road::EndSession: menu.endSession(true); break;
+            case Road::SessionNotEnding: menu.endSession(false); break;
+        }
+        EXPECT_EQ(platform.calls, row.calls);
+        EXPECT_EQ(menu.state(), row.after);
+        EXPECT_EQ(quit.load(), row.quit);
+    }
+}
+
+// After the session's end nothing acts on the tray any more, not even the
+// answer to a question that was open (its box ran the message loop that
+// delivered the end) or a dialog thread that ends late.
+TEST(TrayMenu, NothingTouchesTheTrayAfterTheSessionEnded) {
+    class EndingDuringQuestion : public RecordingMenuPlatform {
+    public:
+        bool confirmExit() override {
+            calls.push_back("ask exit");
+            menu->endSession(true);
+            menu->endSession(true);
+            return true;
+        }
+        TrayMenu* menu = nullptr;
+    } platform;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
+    platform.menu = &menu;
+    menu.close();
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "shut down"}));
+    EXPECT_EQ(menu.state(), TrayMenu::State::Ended);
+    EXPECT_EQ(quit.load(), 1);
+
+    platform.calls.clear();
+    menu.dialogEnded(TrayDialog::Settings, true);
+    for (std::uint32_t id : {40001u, 40002u, 40004u}) menu.command(menuCommand(id));
+    menu.close();
+    EXPECT_TRUE(platform.calls.empty());
+    EXPECT_EQ(reload.load(), 1) << "an OK that was given is still a request";
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The real tray program where its log cannot be made: a file named log in
+// place of the log directory. The program says so in one box, reaches its
+// tray icon, hooks a window whose process logs every key, and ends cleanly;
+// no further box, from it or from the hooked process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app_run.h"
+
+namespace {
+
+using apprun::ProgramRun;
+using apprun::ProgramTest;
+
+constexpr int kQ = 0x10;
+constexpr int kA = 0x1E;
+constexpr const char* kBoxTitle = "Logging Error";
+
+// Q is rewritten to A; every key is traced, so the hooked process logs too.
+const std::string kSettings =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+    "KeybordTrace=on\r\n"
+    "[ScanCode]\r\n"
+    "0x010=80,01e------:---------\r\n";
+
+// Every "Logging Error" box on the desktop, from any process, as it comes:
+// its text and buttons are kept and it is closed with OK (a question, which
+// has no OK, with Cancel), so that the program goes on.
+class BoxWatch {
+public:
+    struct Box {
+        std::string texts;
+        bool hasYes = false;
+        DWORD processId = 0;
+    };
+    BoxWatch() : thread_([this] { run(); }) {}
+    ~BoxWatch() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<Box> boxes() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return boxes_;
+    }
+
+private:
+    void run() {
+        while (!done_) {
+            HWND box = FindWindowA("#32770", kBoxTitle);
+            if (box != nullptr && IsWindowVisible(box)) {
+                Box seen;
+                seen.texts = harness::childTexts(box);
+                seen.hasYes = GetDlgItem(box, IDYES) != nullptr;
+                GetWindowThreadProcessId(box, &seen.processId);
+                {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    boxes_.push_back(seen);
+                }
+                PostMessageA(box, WM_COMMAND, seen.hasYes ? IDCANCEL : IDOK, 0);
+                // The same box is not counted twice: wait until it is gone.
+                for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(25);
+            }
+            Sleep(25);
+        }
+    }
+    std::atomic<bool> done_{false};
+    std::mutex lock_;
+    std::vector<Box> boxes_;
+    std::thread thread_;
+};
+
+class LogProgram : public ProgramTest {
+protected:
+    LogProgram() : ProgramTest("logfile") {}
+};
+
+TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    const std::string inTheWay = run.dir() + "\\log";
+    ASSERT_TRUE(harness::writeWholeFile(inTheWay, "not a directory"));
+    ProgramRun::Fixture* target = run.startFixture();
+    ASSERT_NE(target, nullptr);
+
+    BoxWatch watch;
+    ASSERT_TRUE(run.startProgram()) << "no tray window: " << watch.boxes().size() << " boxes";
+    EXPECT_TRUE(harness::waitUntil([&] { return apprun::trayIconShown(run.trayWindow()); }, 10000))
+        << "no tray icon";
+
+    // Hooked: the program logs the hook, the fixture's process every key.
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    bool rewritten = false;
+    for (int i = 0; i < 20 && !rewritten; ++i)
+        rewritten = apprun::keyDowns(apprun::tap(*target, kQ)) == std::vector<int>{kA};
+    EXPECT_TRUE(rewritten) << "the fixture was not hooked";
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    watch.stop();
+
+    const auto boxes = watch.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].processId, run.program().id()) << "the box is the program's";
+    EXPECT_FALSE(boxes[0].hasYes) << "a notice, not the question: " << boxes[0].texts;
+    EXPECT_NE(boxes[0].texts.find(inTheWay + "\r\n"), std::string::npos) << boxes[0].texts;
+    EXPECT_NE(boxes[0].texts.find("(error 183)"), std::string::npos) << boxes[0].texts;
+    EXPECT_EQ(harness::readWholeFile(inTheWay), "not a directory");
+}
+
+}  // namespace
