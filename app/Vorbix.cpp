@@ -92,6 +92,8 @@ private:
     std::unique_ptr<TrayCommands> commands_;
     Win32WindowSource windows_;
     std::unique_ptr<Win32TrayIcon> trayIcon_;
+    // The tooltip and the balloons: the start-up's, then the watch thread's.
+    TrayStatus status_{sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32, VORBIX_OTHER_BUILD};
     std::unique_ptr<WindowWatch> watch_;
     std::unique_ptr<WindowWatchThread> watchThread_;
 };
@@ -127,7 +129,8 @@ bool Program::start() {
         log(line);
     }
 
-    LoadSettings(state, profile_, *hookLibrary_);
+    LoadFindings findings;
+    LoadSettings(state, profile_, *hookLibrary_, &findings);
     setStartModes(state.targets);
 
     try {
@@ -144,14 +147,17 @@ bool Program::start() {
             ShowRuntimeError(texts::kTrayFailed);
             return false;
         }
-        tray_->ShowIcon(kIconIdle, texts::kTooltip);
+        tray_->ShowIcon(kIconIdle, status_.tooltip());
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
         return false;
     }
 
     trayIcon_ = std::make_unique<Win32TrayIcon>(*tray_);
-    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayIcon_, profile_, VORBIX_OTHER_BUILD);
+    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayIcon_, profile_, VORBIX_OTHER_BUILD,
+                                           status_);
+    // The first load's balloon, now that the icon is there to carry it.
+    watch_->settingsLoaded(findings);
     watchThread_ = std::make_unique<WindowWatchThread>(*watch_);
     if (!watchThread_->start()) {
         ShowRuntimeError(texts::kWatchThreadFailed);

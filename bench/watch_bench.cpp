@@ -28,7 +28,8 @@ struct Rig {
     QuietWindows windows;
     QuietHookLibrary library;
     QuietTray tray;
-    WindowWatch watch{*state, windows, library, tray, profile, "Vorbix64.exe"};
+    TrayStatus status{BuildBits::Bits32, "Vorbix64.exe"};
+    WindowWatch watch{*state, windows, library, tray, profile, "Vorbix64.exe", status};
 
     Rig() {
         for (int n = 0; n < 3; ++n) std::snprintf(state->targets.caption[n], kCaptionBytes, "%s", kCaptions[n]);

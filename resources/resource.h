@@ -16,4 +16,6 @@
 // Commands of the tray popup; the string table describes each under its id.
 #define IDM_SETTINGS 40001
 #define IDM_ABOUT 40002
+// Checked while paused.
+#define IDM_PAUSE 40003
 #define IDM_EXIT 40004

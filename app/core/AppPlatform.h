@@ -66,6 +66,9 @@ public:
     virtual int windowText(WindowHandle window, char* out, int size) = 0;
     // GetWindowThreadProcessId, OpenProcess and IsWow64Process(2).
     virtual Bitness windowBitness(WindowHandle window) = 0;
+    // FormatMessageA's text for a system error code into out (size bytes,
+    // NUL terminated, without its line end); 0 and "" when there is none.
+    virtual std::size_t errorText(std::uint32_t error, char* out, std::size_t size) = 0;
 };
 
 // What GST_HOOK reported: whether the hook is installed, and the system's
@@ -92,12 +95,17 @@ public:
     virtual void logLine(const char* text) = 0;
 };
 
-// The tray icon's picture (Win_TrayIcon::ChangeIcon: the image changes, the
-// tooltip stays).
+// The tray icon: its picture (Win_TrayIcon::ChangeIcon: the image changes,
+// the tooltip stays), its tooltip and its balloons. Texts are code page 932.
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     virtual void changeIcon(int iconId) = 0;
+    // The picture stays.
+    virtual void setTooltip(const char* text) = 0;
+    // A balloon (the shell's info tip) from the icon; nothing when the icon
+    // is not in the notification area.
+    virtual void showBalloon(const char* title, const char* text) = 0;
 };
 
 // Icon resources of the tray states.

@@ -10,6 +10,7 @@
 #include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
+#include "TrayStatus.h"
 
 namespace vorbix {
 
@@ -66,6 +67,8 @@ public:
     // Set by the settings dialog, taken and cleared by the watch thread in one
     // exchange before the reload, so a request made during a load is not lost.
     std::atomic<std::uint8_t> reloadRequested{0};
+    // Switched by the menu's pause command, read by the watch thread.
+    PauseSwitch pause;
 
     // A copy of the last load's value, whole: a dialog opened while a load
     // runs sees the load before it, never half of one.

@@ -60,11 +60,14 @@ void logSettings(const Settings& value, const char* path, HookLibrary& library) 
 // mark for part of the first line and misses the first section; UTF-8
 // values are other bytes than the captions and key codes meant. Either way
 // the user would see nothing work: say so, once per load.
-void logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLibrary& library) {
+// Returns whether the file has the mark; startBytes gets how many bytes
+// there were to look at (0: no file, or an empty one).
+bool logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLibrary& library,
+                 std::size_t& startBytes) {
     char line[kLoadLineBytes];
     unsigned char start[sizeof kByteOrderMark] = {};
-    const bool marked = profile.readStart(path, start, sizeof start) == sizeof start &&
-                        std::memcmp(start, kByteOrderMark, sizeof start) == 0;
+    startBytes = profile.readStart(path, start, sizeof start);
+    const bool marked = startBytes == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0;
     if (marked) {
         std::snprintf(line, sizeof line,
                       "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"
@@ -76,6 +79,7 @@ void logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLi
                       "INI FILE ENCODING ERROR: %s is saved as UTF-8; save it as Shift_JIS (code page 932)", path);
         library.logLine(line);
     }
+    return marked;
 }
 
 }  // namespace
@@ -178,7 +182,7 @@ void readSettingsSection(ProfileSource& profile, const char* programDirectory, S
     value.PravikonSupport = readFlag(profile, programDirectory, kPravikonSupportKey, utf8Seen);
 }
 
-void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library) {
+void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings) {
     const char* directory = state.programDirectory;
     char path[kSettingsPathBytes];
     SettingsPath(directory, path, sizeof path);
@@ -191,9 +195,17 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library)
     logSettings(value, path, library);
     // Built here rather than in the read: it logs the listing (and what it
     // finds wrong in a line) as it reads, after the lines above.
-    BuildScanMap(value.keyTable, value.KeyDefineList ? 1 : 0, profile, directory, library, &utf8Seen);
+    const std::size_t keyWarnings =
+        BuildScanMap(value.keyTable, value.KeyDefineList ? 1 : 0, profile, directory, library, &utf8Seen);
     library.setScanMap(value.keyTable);
-    logEncoding(profile, path, utf8Seen, library);
+    std::size_t startBytes = 0;
+    const bool marked = logEncoding(profile, path, utf8Seen, library, startBytes);
+    if (findings != nullptr) {
+        // Nothing to read: no target is set, so nothing is ever hooked.
+        findings->missing = startBytes == 0;
+        findings->utf8 = marked || utf8Seen;
+        findings->keyWarnings = static_cast<int>(keyWarnings);
+    }
 
     TargetWindowTable& targets = state.targets;
     for (int n = 0; n < kTargetCount; ++n) {

@@ -15,14 +15,20 @@
 namespace vorbix {
 namespace tray {
 
-// Class names and tooltips: 63 bytes and the terminator.
+// Class names and balloon titles: 63 bytes and the terminator.
 constexpr std::size_t kTextBytes = 64;
+// Tooltips, in the notification record from its second form on: 127 bytes.
+constexpr std::size_t kTipBytes = 128;
+// Balloon texts: 255 bytes.
+constexpr std::size_t kInfoBytes = 256;
 
 // Copies text (nullptr counts as empty) into out, cut to at most limit bytes
-// (below kTextBytes) without leaving half of a double-byte character at the
-// end. Reads no further than limit + 1 bytes of text.
-inline void copyText(char (&out)[kTextBytes], const char* text, std::size_t limit = kTextBytes - 1) {
+// (below N) without leaving half of a double-byte character at the end.
+// Reads no further than limit + 1 bytes of text.
+template <std::size_t N>
+void copyText(char (&out)[N], const char* text, std::size_t limit = N - 1) {
     out[0] = 0;
+    if (limit > N - 1) limit = N - 1;
     if (text != nullptr) cp932::append(out, limit + 1, 0, text, strnlen(text, limit + 1));
 }
 

@@ -5,9 +5,13 @@ namespace vorbix {
 void TrayMenu::command(std::uintptr_t wParam) {
     if (((wParam >> 16) & 0xFFFF) != 0) return;  // an accelerator or a control, not the menu
     const std::uint32_t id = static_cast<std::uint32_t>(wParam & 0xFFFF);
-    if (id != kCommandSettings && id != kCommandAbout && id != kCommandExit) return;
+    if (id != kCommandSettings && id != kCommandAbout && id != kCommandPause && id != kCommandExit) return;
     if (state_.load() != State::Ready) return;
-
+    if (id == kCommandPause) {
+        // The watch thread releases or hooks in its next pass.
+        pause_.toggle();
+        return;
+    }
     if (id == kCommandExit) {
         askExit();
         return;

@@ -3,16 +3,20 @@
 // question is open the menu is taken off the icon, so at most one of them
 // exists at a time; the end of each puts menu 103 back. Closing the tray
 // window is Exit by another road; the end of the session shuts down at once.
+// Pause switches the watch thread's pause at once and leaves the menu as it is.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+
+#include "TrayStatus.h"
 
 namespace vorbix {
 
 constexpr std::uint32_t kTrayMenuId = 103;
 constexpr std::uint32_t kCommandSettings = 40001;
 constexpr std::uint32_t kCommandAbout = 40002;
+constexpr std::uint32_t kCommandPause = 40003;
 constexpr std::uint32_t kCommandExit = 40004;
 
 enum class TrayDialog : std::uint8_t { Settings, About };
@@ -38,8 +42,8 @@ public:
     enum class State : std::uint8_t { Ready, DialogOpen, ConfirmingExit, Ended };
 
     TrayMenu(TrayMenuPlatform& platform, std::atomic<std::uint8_t>& quitRequested,
-             std::atomic<std::uint8_t>& reloadRequested)
-        : platform_(platform), quitRequested_(quitRequested), reloadRequested_(reloadRequested) {}
+             std::atomic<std::uint8_t>& reloadRequested, PauseSwitch& pause)
+        : platform_(platform), quitRequested_(quitRequested), reloadRequested_(reloadRequested), pause_(pause) {}
 
     // The wParam of a WM_COMMAND. Only menu commands (high word 0) act, and
     // only while nothing is open: a command posted while a dialog is open
@@ -59,6 +63,8 @@ public:
     void dialogEnded(TrayDialog dialog, bool confirmed);
 
     State state() const { return state_.load(); }
+    // The pause command's check mark, set as the popup opens.
+    bool pauseChecked() const { return pause_.paused(); }
 
 private:
     void askExit();
@@ -66,6 +72,7 @@ private:
     TrayMenuPlatform& platform_;
     std::atomic<std::uint8_t>& quitRequested_;
     std::atomic<std::uint8_t>& reloadRequested_;
+    PauseSwitch& pause_;
     std::atomic<State> state_{State::Ready};
 };
 

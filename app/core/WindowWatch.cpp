@@ -20,8 +20,14 @@ constexpr std::uint32_t kErrorAccessDenied = 5;
 }  // namespace
 
 WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
-                         ProfileSource& profile, const char* otherBuild)
-    : state_(state), windows_(windows), library_(library), tray_(tray), profile_(profile), otherBuild_(otherBuild) {}
+                         ProfileSource& profile, const char* otherBuild, TrayStatus& status)
+    : state_(state),
+      windows_(windows),
+      library_(library),
+      tray_(tray),
+      profile_(profile),
+      otherBuild_(otherBuild),
+      status_(status) {}
 
 bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
@@ -35,7 +41,14 @@ bool WindowWatch::pass() {
         }
         // No hook is installed now: the loader may replace the captions,
         // the flags and the key table under the library's feet.
-        LoadSettings(state_, profile_, library_);
+        LoadFindings findings;
+        LoadSettings(state_, profile_, library_, &findings);
+        settingsLoaded(findings);
+    }
+
+    if (followPause()) {
+        showState();
+        return state_.quitRequested.load() == 0;
     }
 
     const WindowHandle foreground = windows_.foregroundWindow();
@@ -53,7 +66,44 @@ bool WindowWatch::pass() {
             examine(foreground);
         }
     }
+    showState();
     return state_.quitRequested.load() == 0;
+}
+
+bool WindowWatch::followPause() {
+    const bool paused = state_.pause.paused();
+    if (paused == paused_) return paused;
+    paused_ = paused;
+    if (paused && hooked()) {
+        log(watchlog::kPauseRelease);
+        release();
+    }
+    // Resumed: a window refused before is tried again, as the user may
+    // have mended the cause meanwhile.
+    if (!paused) refusedWindow_ = 0;
+    log(paused ? watchlog::kPaused : watchlog::kResumed);
+    return paused;
+}
+
+void WindowWatch::showState() {
+    WatchState shown;
+    if (paused_) {
+        shown.kind = WatchState::Kind::Paused;
+    } else if (hooked()) {
+        // text_ is the hooked window's: it is read only while nothing is hooked.
+        shown.kind = currentTarget_ != 0 ? WatchState::Kind::Target : WatchState::Kind::Other;
+        shown.target = currentTarget_;
+        shown.caption = text_;
+    }
+    if (status_.update(shown)) tray_.setTooltip(status_.tooltip());
+}
+
+void WindowWatch::settingsLoaded(const LoadFindings& findings) { balloon(status_.loaded(findings)); }
+
+void WindowWatch::balloon(const Balloon* shown) {
+    if (shown == nullptr) return;
+    logBalloon(library_, *shown);
+    tray_.showBalloon(shown->title, shown->text);
 }
 
 void WindowWatch::stop() {
@@ -115,6 +165,10 @@ void WindowWatch::hookFailed(WindowHandle window, std::uint32_t error) {
                   error == kErrorAccessDenied ? watchlog::kAccessDenied : "");
     library_.logLine(line_);
     tray_.changeIcon(kIconIdle);
+    reason_[0] = 0;
+    windows_.errorText(error, reason_, sizeof reason_);
+    reason_[sizeof reason_ - 1] = 0;
+    balloon(status_.hookFailed(window, text_, error, reason_));
 }
 
 bool WindowWatch::otherBitness(WindowHandle window) {
@@ -127,6 +181,9 @@ bool WindowWatch::otherBitness(WindowHandle window) {
     std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s",
                   handleValue(window), text_, otherBuild_);
     library_.logLine(line_);
+    // A target is what the user meant to be served; an other window of the
+    // other bitness is only logged.
+    if (currentTarget_ != 0) balloon(status_.otherBitness(window, text_));
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include "AppPlatform.h"
 #include "AppState.h"
+#include "TrayStatus.h"
 
 namespace vorbix {
 
@@ -27,9 +28,10 @@ public:
 
     // All references outlive the object. otherBuild names the program that
     // serves windows of the other bitness (for the log line), e.g.
-    // "Vorbix64.exe" in the 32-bit build.
+    // "Vorbix64.exe" in the 32-bit build. status: the tooltip and the
+    // balloons, this thread's from start() on.
     WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
-                ProfileSource& profile, const char* otherBuild);
+                ProfileSource& profile, const char* otherBuild, TrayStatus& status);
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
 
@@ -41,6 +43,9 @@ public:
     bool pass();
     // At the thread's end: releases a hook that is still installed, logs the end.
     void stop();
+    // After a settings load (the entry's first one, and each reload in a
+    // pass): the balloon and its log lines for what the user must be told.
+    void settingsLoaded(const LoadFindings& findings);
 
     bool hooked() const { return state_.targets.hookedWindow != 0; }
 
@@ -53,6 +58,12 @@ private:
     // shows, and the window is not tried again while it stays in front.
     void hookFailed(WindowHandle window, std::uint32_t error);
     bool otherBitness(WindowHandle window);
+    // The pause as the menu set it: a hook is released when it begins, and
+    // nothing is hooked while it lasts. true while paused.
+    bool followPause();
+    // The tooltip for what the pass left: paused, hooked or idle.
+    void showState();
+    void balloon(const Balloon* shown);
     void log(const char* text);
 
     AppState& state_;
@@ -61,10 +72,12 @@ private:
     TrayIcon& tray_;
     ProfileSource& profile_;
     const char* otherBuild_;
+    TrayStatus& status_;
 
     int currentTarget_ = 0;  // 1..3, or 0 for none / an other window
     char text_[kTextBytes] = {};
     char line_[384] = {};
+    char reason_[kBalloonTextBytes] = {};  // the system's text of a failed hook's error
     // Windows of the other bitness already named in the log, so that one
     // left in front is named once and not in every pass.
     WindowHandle reportedOthers_[kRememberedOthers] = {};
@@ -72,6 +85,7 @@ private:
     // The window whose hook failed, while it stays in front; 0 once another
     // window (or none) was in front, so that it is tried again when it returns.
     WindowHandle refusedWindow_ = 0;
+    bool paused_ = false;  // the pause this thread last acted on
 };
 
 // Log texts of the watch thread.
@@ -83,6 +97,9 @@ constexpr char kTargetActive[] = "GST    WINDOW -> ACTIVE";
 constexpr char kOtherActive[] = "OTHER  WINDOW -> ACTIVE";
 constexpr char kStopHooked[] = "TARGET WINDOW -> INACTIVE *STOP*";
 constexpr char kThreadStop[] = "WINDOW WATCH THREAD STOP";
+constexpr char kPauseRelease[] = "TARGET WINDOW -> INACTIVE *PAUSE*";
+constexpr char kPaused[] = "WINDOW WATCH   -> PAUSED";
+constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8x), %s" and "OTHER  WINDOW -> FOUND
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
 // "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".

@@ -11,7 +11,7 @@ namespace vorbix {
 
 // The core names the resources' ids without seeing the resources.
 static_assert(kTrayMenuId == IDR_TRAY_MENU && kCommandSettings == IDM_SETTINGS && kCommandAbout == IDM_ABOUT &&
-                  kCommandExit == IDM_EXIT,
+                  kCommandPause == IDM_PAUSE && kCommandExit == IDM_EXIT,
               "the menu's ids");
 static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_HOOKED &&
                   kIconTargetHooked == IDI_TARGET_HOOKED,
@@ -29,7 +29,7 @@ TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& p
       profile_(profile),
       library_(library),
       exit_(exit),
-      menu_(*this, state.quitRequested, state.reloadRequested) {}
+      menu_(*this, state.quitRequested, state.reloadRequested, state.pause) {}
 
 TrayCommands::~TrayCommands() {
     if (tray_.hiddenWindow() != nullptr) RemovePropA(tray_.hiddenWindow(), kCommandsProperty);
@@ -53,6 +53,12 @@ LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_COMMAND:
             menu_.command(wParam);
+            break;
+        case WM_INITMENUPOPUP:
+            // The popup about to open (not a window menu) shows the pause as it is now.
+            if (HIWORD(lParam) == 0)
+                CheckMenuItem(reinterpret_cast<HMENU>(wParam), IDM_PAUSE,
+                              MF_BYCOMMAND | (menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
             break;
         case WM_CLOSE:
             // The class's procedure would hand it to DefWindowProc, which

@@ -9,12 +9,18 @@ namespace {
 using vorbix::tray::ClickAction;
 using vorbix::tray::NotifyOp;
 
-// The notification record in its first form: a 64-byte tooltip, which every
-// version of the shell reads.
-constexpr DWORD kNotifyRecordSize = NOTIFYICONDATAA_V1_SIZE;
+// The notification record in its second form (Windows 2000 on): a 128-byte
+// tooltip, and the balloon's fields, which the first form lacks.
+constexpr DWORD kNotifyRecordSize = NOTIFYICONDATAA_V2_SIZE;
 #ifndef _WIN64
-static_assert(kNotifyRecordSize == 88, "first form of NOTIFYICONDATAA");
+static_assert(kNotifyRecordSize == 488, "second form of NOTIFYICONDATAA");
 #endif
+static_assert(sizeof NOTIFYICONDATAA{}.szTip == vorbix::tray::kTipBytes &&
+                  sizeof NOTIFYICONDATAA{}.szInfo == vorbix::tray::kInfoBytes &&
+                  sizeof NOTIFYICONDATAA{}.szInfoTitle == vorbix::tray::kTextBytes,
+              "the record's texts");
+// How long a balloon stays (Windows before Vista; later ones take their own).
+constexpr UINT kBalloonTimeoutMs = 15000;
 
 // Where the window procedure finds its object: the user data slot holds
 // the left button's menu.
@@ -155,13 +161,34 @@ void Win_TrayIcon::ChangeIcon(std::uint32_t iconId) {
     showIconLocked(iconId, tooltip);
 }
 
+void Win_TrayIcon::SetTooltip(const char* text) {
+    std::lock_guard<std::mutex> held(lock);
+    vorbix::tray::copyText(tooltip, text);
+    if (notifyIcon.iconShown() == 1) notify(NotifyOp::Modify, notifyIcon.picture());
+}
+
+void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
+    std::lock_guard<std::mutex> held(lock);
+    if (notifyIcon.iconShown() != 1) return;
+    NOTIFYICONDATAA record{};
+    record.cbSize = kNotifyRecordSize;
+    record.hWnd = window;
+    record.uID = 0;
+    record.uFlags = NIF_INFO;
+    vorbix::tray::copyText(record.szInfo, text);
+    vorbix::tray::copyText(record.szInfoTitle, title);
+    record.uTimeout = kBalloonTimeoutMs;
+    record.dwInfoFlags = NIIF_WARNING;
+    Shell_NotifyIconA(NIM_MODIFY, &record);
+}
+
 void Win_TrayIcon::HideIcon() {
     std::lock_guard<std::mutex> held(lock);
     hideIconLocked();
 }
 
 void Win_TrayIcon::showIconLocked(std::uint32_t iconId, const char* text) {
-    char cut[vorbix::tray::kTextBytes];
+    char cut[vorbix::tray::kTipBytes];
     vorbix::tray::copyText(cut, text);
     const HICON icon = vorbix::tray::cachedHandle(icons, iconId, [](std::uint32_t id) {
         return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id & 0xFFFF));

@@ -46,10 +46,15 @@ public:
     // when the replacement failed. The user interface thread.
     bool Subclass(WNDPROC procedure);
     // Adds or changes the icon; an icon that cannot be loaded hides it. The
-    // tooltip (cut to 63 bytes) is remembered in either case. Any thread.
+    // tooltip (cut to 127 bytes) is remembered in either case. Any thread.
     void ShowIcon(std::uint32_t iconId, const char* tooltip);
     // ShowIcon with the remembered tooltip. Any thread.
     void ChangeIcon(std::uint32_t iconId);
+    // A new tooltip (cut to 127 bytes) for the icon as it is. Any thread.
+    void SetTooltip(const char* tooltip);
+    // A balloon from the shown icon, with the warning symbol: title cut to
+    // 63 bytes, text to 255. Nothing while no icon is shown. Any thread.
+    void ShowBalloon(const char* title, const char* text);
     // For the subclass procedure: the replaced procedure's result, or 0.
     LRESULT CallPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void HideIcon();
@@ -74,7 +79,7 @@ private:
     WNDPROC previousProc = nullptr;
     HWND window = nullptr;
     char className[vorbix::tray::kTextBytes] = {};
-    char tooltip[vorbix::tray::kTextBytes] = {};
+    char tooltip[vorbix::tray::kTipBytes] = {};
     IconEntry* icons = nullptr;
     MenuEntry* menus = nullptr;
     // `iconShown` and the picture last shown.

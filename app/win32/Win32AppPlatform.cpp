@@ -25,6 +25,20 @@ int Win32WindowSource::windowText(WindowHandle window, char* out, int size) {
 
 Bitness Win32WindowSource::windowBitness(WindowHandle window) { return bitnessOfWindow(toHwnd(window)); }
 
+std::size_t Win32WindowSource::errorText(std::uint32_t error, char* out, std::size_t size) {
+    if (size == 0) return 0;
+    out[0] = '\0';
+    if (error == 0) return 0;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), out,
+                                  static_cast<DWORD>(size < 0xFFFF ? size : 0xFFFF), nullptr);
+    if (length >= size) length = static_cast<DWORD>(size - 1);
+    // The system's texts end in a line end.
+    while (length > 0 && static_cast<unsigned char>(out[length - 1]) <= 0x20) --length;
+    out[length] = '\0';
+    return length;
+}
+
 HookResult Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) {
     const bool installed = GST_HOOK(toHwnd(window), mode) != 0;
     // GST_HOOK leaves its reason as the last error, after its own log lines.
@@ -45,5 +59,9 @@ void Win32HookLibrary::setScanMap(const ScanMap& table) {
 void Win32HookLibrary::logLine(const char* text) { library_.LogPrintf(1, "%s", text); }
 
 void Win32TrayIcon::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
+
+void Win32TrayIcon::setTooltip(const char* text) { tray_.SetTooltip(text); }
+
+void Win32TrayIcon::showBalloon(const char* title, const char* text) { tray_.ShowBalloon(title, text); }
 
 }  // namespace vorbix

@@ -22,6 +22,7 @@ public:
     bool isWindowEnabled(WindowHandle window) override;
     int windowText(WindowHandle window, char* out, int size) override;
     Bitness windowBitness(WindowHandle window) override;
+    std::size_t errorText(std::uint32_t error, char* out, std::size_t size) override;
 };
 
 // Calls on the program's one CVorbix object, which outlives every user.
@@ -43,6 +44,8 @@ class Win32TrayIcon : public TrayIcon {
 public:
     explicit Win32TrayIcon(Win_TrayIcon& tray) : tray_(tray) {}
     void changeIcon(int iconId) override;
+    void setTooltip(const char* text) override;
+    void showBalloon(const char* title, const char* text) override;
 
 private:
     Win_TrayIcon& tray_;

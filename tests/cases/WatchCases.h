@@ -32,7 +32,12 @@ enum class WatchEvent : std::uint8_t {
     None,
     Reload,  // the settings dialog's OK set reloadRequested before the pass
     Quit,    // the exit command set quitRequested during the pass
+    Pause,   // the menu's pause command was chosen before the pass (again: the pause ends)
 };
+
+// What the tooltip tells after a pass, beside the build: nothing hooked, the
+// target of that number with the window's text, an other window, the pause.
+enum class TooltipShows : std::uint8_t { Unchecked, Idle, Target1, Target2, Target3, Other, Paused };
 
 constexpr int kMaxWatchCalls = 10;
 constexpr int kMaxWatchPasses = 8;
@@ -43,6 +48,7 @@ struct WatchPass {
     std::int32_t typedMode;  // the guest's mode when this pass begins, as the hook tracked it; -1 unchanged
     int icon;                // the tray's picture after the pass; 0 ends a row's passes
     const char* calls[kMaxWatchCalls];  // nullptr ends the list
+    TooltipShows tooltip = TooltipShows::Unchecked;
 };
 
 struct WatchCase {
@@ -57,6 +63,24 @@ struct WatchCase {
 
 // The 32-bit build names the 64-bit one in the bitness line.
 constexpr char kOtherBuild[] = "Vorbix64.exe";
+// The balloon's log line for a target of the other bitness, in code page 932:
+// "「<caption>」は64ビットのプログラムのウィンドウです。Vorbix64.exe を起動してください。"
+// The balloon's log line for a failed hook without the system's text for the
+// error: "<subject>をフックできませんでした。エラー <error>。", and for error 5
+// " エミュレーターと同じく、Hanetokiを管理者として起動してください。".
+#define VORBIX_HOOK_FAILED_BALLOON(subject, error)                                                          \
+    "log TRAY BALLOON   -> " subject "\x82\xf0\x83\x74\x83\x62\x83\x4e\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5" \
+    "\x82\xb5\x82\xbd\x81\x42\x83\x47\x83\x89\x81\x5b " error "\x81\x42"
+#define VORBIX_ADMIN_ADVICE                                                                                   \
+    " \x83\x47\x83\x7e\x83\x85\x83\x8c\x81\x5b\x83\x5e\x81\x5b\x82\xc6\x93\xaf\x82\xb6\x82\xad\x81\x41Hanetoki\x82\xf0" \
+    "\x8a\xc7\x97\x9d\x8e\xd2\x82\xc6\x82\xb5\x82\xc4\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
+// 「 and 」 around a caption; このウィンドウ for a window without a text.
+#define VORBIX_QUOTED(caption) "\x81\x75" caption "\x81\x76"
+#define VORBIX_THIS_WINDOW "\x82\xb1\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45"
+#define VORBIX_OTHER_BITS_BALLOON(caption)                                                                    \
+    "log TRAY BALLOON   -> \x81\x75" caption "\x81\x76\x82\xcd" "64\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x76\x83\x8d\x83\x4f" \
+    "\x83\x89\x83\x80\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xc5\x82\xb7\x81\x42Vorbix64.exe \x82\xf0"    \
+    "\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
 
 constexpr char kIni[] =
     "[Settings]\r\n"
@@ -328,10 +352,12 @@ constexpr WatchCase kWatchCases[] = {
      {"log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"a target of the other bitness is not hooked, and named in the log once",
+    {"a target of the other bitness is not hooked, and named in the log and a balloon once",
      kIni, nullptr, 0,
      {{kTarget1OtherBits, WatchEvent::None, -1, 143,
-       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe"}},
+       {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe",
+        VORBIX_OTHER_BITS_BALLOON("Virtual PC - Windows 98")},
+       TooltipShows::Idle},
       {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
       {kPlain, WatchEvent::None, -1, 143, {}},
       {kTarget1OtherBits, WatchEvent::None, -1, 143, {}},
@@ -391,14 +417,15 @@ constexpr WatchCase kWatchCases[] = {
      {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"a refused hook is one line and the idle icon, not retried in front, retried when the window returns",
+    {"a refused hook is one line, one balloon and the idle icon, not retried in front, retried when the window "
+     "returns without a second balloon",
      kIni, nullptr, 0,
      {{kTarget1Refused, WatchEvent::None, -1, 143,
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000046), Virtual PC - Windows 98",
         "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x46 2",
         "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000046), Virtual PC - Windows 98: error 5 (access denied): "
         "the emulator probably runs as administrator; start Hanetoki the same way",
-        "icon 143"}},
+        "icon 143", VORBIX_HOOK_FAILED_BALLOON(VORBIX_QUOTED("Virtual PC - Windows 98"), "5") VORBIX_ADMIN_ADVICE}},
       {kTarget1Refused, WatchEvent::None, -1, 143, {}},
       {kTarget1Refused, WatchEvent::None, -1, 143, {}},
       {kPlain, WatchEvent::None, -1, 143, {}},
@@ -419,7 +446,7 @@ constexpr WatchCase kWatchCases[] = {
      {{kPlainRefused, WatchEvent::None, -1, 143,
        {"log OTHER  WINDOW -> FOUND (hWnd=0x00000053)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
         "hook 0x53 0", "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000053), Untitled - Notepad: error 1400",
-        "icon 143"}},
+        "icon 143", VORBIX_HOOK_FAILED_BALLOON(VORBIX_QUOTED("Untitled - Notepad"), "1400")}},
       {kPlainRefused, WatchEvent::Reload, -1, 143, {"load"}},
       {kNoWindow, WatchEvent::None, -1, 143, {}},
       {kPlainRefused, WatchEvent::None, -1, 143,
@@ -440,13 +467,65 @@ constexpr WatchCase kWatchCases[] = {
      kIniPravikon, nullptr, 0,
      {{kTarget1Vanishing, WatchEvent::None, -1, 143,
        {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
-        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000054), : error 1400", "icon 143"}},
+        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000054), : error 1400", "icon 143",
+        VORBIX_HOOK_FAILED_BALLOON(VORBIX_THIS_WINDOW, "1400")}},
       {kTarget1Vanished, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
      {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a pause releases a hooked target at once and hooks nothing while it lasts; its end hooks the window in "
+     "front again, with the mode it was left in",
+     kIni, nullptr, 0,
+     {{kTarget1, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 2", "icon 145"},
+       TooltipShows::Target1},
+      {kTarget1, WatchEvent::Pause, 3, 143,
+       {"log TARGET WINDOW -> INACTIVE *PAUSE*", "unhook -> 3", "icon 143", "log WINDOW WATCH   -> PAUSED"},
+       TooltipShows::Paused},
+      {kTarget2, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::Pause, -1, 145,
+       {"log WINDOW WATCH   -> RESUMED", "log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x42 3", "icon 145"},
+       TooltipShows::Target1},
+      {kTarget2, WatchEvent::None, -1, 143, {"unhook -> 3", "icon 143", "log TARGET WINDOW -> INACTIVE"},
+       TooltipShows::Idle}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {3, 2, 2}},
+
+    {"a pause with nothing hooked: a reload while it lasts hooks nothing, and a quit ends it as usual",
+     kIniPravikon, nullptr, 0,
+     {{kPlain, WatchEvent::Pause, -1, 143, {"log WINDOW WATCH   -> PAUSED"}, TooltipShows::Paused},
+      {kTarget1, WatchEvent::Reload, -1, 143, {"load"}, TooltipShows::Paused},
+      {kTarget1OtherBits, WatchEvent::None, -1, 143, {}, TooltipShows::Paused},
+      {kPlain, WatchEvent::Quit, -1, 143, {}, TooltipShows::Paused}},
+     {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"an other window paused and resumed (Pravikon on): released and hooked again as an other window",
+     kIniPravikon, nullptr, 0,
+     {{kPlain, WatchEvent::None, -1, 144,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000050)", "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad",
+        "hook 0x50 0", "icon 144"},
+       TooltipShows::Other},
+      {kPlain, WatchEvent::Pause, -1, 143,
+       {"log TARGET WINDOW -> INACTIVE *PAUSE*", "unhook -> 0", "icon 143", "log WINDOW WATCH   -> PAUSED"},
+       TooltipShows::Paused},
+      {kPlain, WatchEvent::Pause, -1, 144,
+       {"log WINDOW WATCH   -> RESUMED", "log OTHER  WINDOW -> FOUND (hWnd=0x00000050)",
+        "log OTHER  WINDOW -> ACTIVE, Untitled - Notepad", "hook 0x50 0", "icon 144"},
+       TooltipShows::Other}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 0", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 };
 // clang-format on
 #undef VORBIX_JAPANESE_79
+#undef VORBIX_HOOK_FAILED_BALLOON
+#undef VORBIX_ADMIN_ADVICE
+#undef VORBIX_QUOTED
+#undef VORBIX_THIS_WINDOW
+#undef VORBIX_OTHER_BITS_BALLOON
 
 }  // namespace cases
 }  // namespace vorbix

@@ -196,8 +196,9 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
 }
 
 // The icon at the start shows that nothing is hooked: picture 143, with the
-// tooltip "Hanetoki". Read back from Wine's own tray, where the shell draws it.
-TEST_F(AppWatch, TheStartIconIs143WithTheTooltipHanetoki) {
+// tooltip "Hanetoki" and the build. Read back from Wine's own tray, where the
+// shell draws it.
+TEST_F(AppWatch, TheStartIconIs143WithTheTooltipHanetokiAndItsBuild) {
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
     OwnWindow own;
@@ -216,7 +217,7 @@ TEST_F(AppWatch, TheStartIconIs143WithTheTooltipHanetoki) {
     int picture = 0;
     harness::waitUntil([&] { return (picture = apprun::trayIconPicture(icon, run.programPath())) != 0; }, 5000);
     EXPECT_EQ(picture, 143);
-    EXPECT_EQ(apprun::trayIconTooltip(icon), "Hanetoki");
+    EXPECT_EQ(apprun::trayIconTooltip(icon), utf8ToAnsi(sizeof(void*) == 8 ? "Hanetoki (64ビット版)" : "Hanetoki (32ビット版)"));
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app_balloon.h"
 #include "app_run.h"
 
 namespace {
@@ -53,6 +54,11 @@ public:
 
     std::string foundLine(HWND window) const {
         return "GST[1] WINDOW -> FOUND (hWnd=0x" + hex(window) + "), Hanetoki fixture";
+    }
+    // The balloon's text for a target of the other bitness (UTF-8).
+    std::string otherBitnessBalloon() const {
+        return std::string("「Hanetoki fixture」は") + (otherExe_ == "Vorbix.exe" ? "32" : "64") +
+               "ビットのプログラムのウィンドウです。" + otherExe_ + " を起動してください。";
     }
     std::string otherBitnessLine(HWND window) const {
         return "OTHER BITNESS  -> NOT HOOKED (hWnd=0x" + hex(window) + "), Hanetoki fixture: served by " + otherExe_;
@@ -222,6 +228,33 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
         EXPECT_EQ(count(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window)), 1) << "once per window";
         EXPECT_EQ(countStarting(wideProgram_, "GST[1] WINDOW -> FOUND"), 1) << "the 64-bit fixture only";
         EXPECT_EQ(count(wideProgram_, wideProgram_.foundLine(wide_->window)), 1);
+    }
+}
+
+// Each program tells of a target of the other bitness in a balloon, once per
+// window, with the text of its log line; Wine's tray shows it.
+TEST_F(BitnessProgram, ATargetOfTheOtherBitnessGivesOneBalloonPerWindow) {
+    ASSERT_TRUE(away_.toFront());
+    const struct {
+        const char* name;
+        Program& program;
+        ProgramRun::Fixture* fixture;
+    } rows[] = {
+        {"the 32-bit program, the 64-bit fixture in front", narrowProgram_, wide_},
+        {"the 64-bit program, the 32-bit fixture in front", wideProgram_, narrow_},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.program.start(dir_));
+        const std::string line = harness::utf8ToAnsi("TRAY BALLOON   -> " + row.program.otherBitnessBalloon());
+        ASSERT_TRUE(toFront(row.fixture));
+        ASSERT_TRUE(waitForCount(row.program, line, 1));
+        EXPECT_TRUE(apprun::waitForBalloon(row.program.otherBitnessBalloon())) << "Wine's tray showed no such balloon";
+        ASSERT_TRUE(awayAndBack(row.fixture));
+        letPassesRun();
+        EXPECT_EQ(count(row.program, line), 1) << "once per window";
+        EXPECT_EQ(countStarting(row.program, "TRAY BALLOON"), 1);
+        ASSERT_TRUE(row.program.stop());
     }
 }
 

@@ -27,6 +27,7 @@
 
 #include "TrayIcon.h"
 #include "WineHarness.h"
+#include "app_balloon.h"
 #include "resource.h"
 
 namespace {
@@ -85,6 +86,9 @@ struct ShellCall {
     HICON icon;
     std::string tip;
     BOOL result;
+    std::string info;  // the balloon's text and title, with NIF_INFO
+    std::string infoTitle;
+    DWORD infoFlags;
 };
 
 using NotifyFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
@@ -118,7 +122,13 @@ private:
         ShellRecorder& self = instance();
         const BOOL result = self.refused_ > 0 ? (--self.refused_, FALSE) : self.real_(command, data);
         ShellCall call{command, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
-                       data->hIcon, std::string(data->szTip, strnlen(data->szTip, sizeof data->szTip)), result};
+                       data->hIcon, std::string(data->szTip, strnlen(data->szTip, sizeof data->szTip)), result,
+                       "", "", 0};
+        if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE && (data->uFlags & NIF_INFO) != 0) {
+            call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
+            call.infoTitle.assign(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
+            call.infoFlags = data->dwInfoFlags;
+        }
         std::lock_guard<std::mutex> held(self.mutex_);
         self.calls_.push_back(call);
         return result;
@@ -176,11 +186,12 @@ std::vector<HWND> visiblePopupMenus() {
     return found;
 }
 
-// The notification record in its first form: 88 bytes on 32-bit Windows.
+// The notification record in its second form, with the balloon's fields:
+// 488 bytes on 32-bit Windows.
 #ifdef _WIN64
-constexpr DWORD kFirstFormSize = NOTIFYICONDATAA_V1_SIZE;
+constexpr DWORD kRecordSize = NOTIFYICONDATAA_V2_SIZE;
 #else
-constexpr DWORD kFirstFormSize = 88;
+constexpr DWORD kRecordSize = 488;
 #endif
 
 constexpr UINT kGetMenuOfPopup = 0x01E1;  // MN_GETHMENU
@@ -221,7 +232,7 @@ std::vector<std::wstring> itemsOf(HMENU menu) {
 const std::vector<std::wstring>& trayMenuItems() {
     static const std::vector<std::wstring> items = {
         harness::utf8ToWide("40001 設定(&S)..."), L"-", harness::utf8ToWide("40002 バージョン情報(&A)"), L"-",
-        harness::utf8ToWide("40004 終了(&X)")};
+        harness::utf8ToWide("40003 一時停止(&P)"), L"-", harness::utf8ToWide("40004 終了(&X)")};
     return items;
 }
 
@@ -416,6 +427,7 @@ TEST_F(Tray, Menu103HoldsTheCommandsAndTheStringTableDescribesThem) {
         const char* text;
     } strings[] = {{IDM_SETTINGS, "Hanetokiの設定"},
                    {IDM_ABOUT, "Hanetokiのバージョン情報"},
+                   {IDM_PAUSE, "Hanetokiを一時停止します"},
                    {IDM_EXIT, "Hanetokiを終了します"}};
     for (const auto& row : strings) {
         SCOPED_TRACE(row.id);
@@ -466,7 +478,7 @@ TEST_F(Tray, IconAppearsInWinesTrayAndASecondShowChangesIt) {
     auto seen = calls(window);
     ASSERT_EQ(seen.size(), 1u) << describe(seen);
     EXPECT_EQ(seen[0].command, static_cast<DWORD>(NIM_ADD));
-    EXPECT_EQ(seen[0].size, kFirstFormSize);
+    EXPECT_EQ(seen[0].size, kRecordSize);
     EXPECT_EQ(seen[0].id, 0u);
     EXPECT_EQ(seen[0].flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
     EXPECT_EQ(seen[0].callbackMessage, static_cast<UINT>(WM_USER + 1));
@@ -510,25 +522,26 @@ TEST_F(Tray, AMissingIconHidesTheIconButKeepsTheTooltip) {
     const auto seen = calls(window);
     ASSERT_EQ(seen.size(), 3u) << describe(seen);
     EXPECT_EQ(seen[1].command, static_cast<DWORD>(NIM_DELETE));
-    EXPECT_EQ(seen[1].size, kFirstFormSize);
+    EXPECT_EQ(seen[1].size, kRecordSize);
     EXPECT_EQ(seen[1].flags, 0u);
     EXPECT_EQ(seen[2].command, static_cast<DWORD>(NIM_ADD));
     EXPECT_EQ(seen[2].tip, "kept too");
 }
 
-TEST_F(Tray, TooltipIsCutTo63Bytes) {
+TEST_F(Tray, TooltipIsCutTo127Bytes) {
     const std::string hiragana = "\x82\xa0";  // あ
     const struct {
         const char* name;
         std::string text;
         std::string shown;
     } rows[] = {
-        {"63 bytes", std::string(63, 'a'), std::string(63, 'a')},
-        {"100 bytes", std::string(100, 'b'), std::string(63, 'b')},
+        {"127 bytes", std::string(127, 'a'), std::string(127, 'a')},
+        {"200 bytes", std::string(200, 'b'), std::string(127, 'b')},
         // Cut before a character that would not fit whole (the plain byte
         // count would leave its lead byte alone at the end).
-        {"double-byte character across the end", std::string(62, 'c') + hiragana + "z", std::string(62, 'c')},
-        {"double-byte character ending at 63", std::string(61, 'd') + hiragana + "z", std::string(61, 'd') + hiragana},
+        {"double-byte character across the end", std::string(126, 'c') + hiragana + "z", std::string(126, 'c')},
+        {"double-byte character ending at 127", std::string(125, 'd') + hiragana + "z",
+         std::string(125, 'd') + hiragana},
     };
     TrayThread thread({uniqueName("tooltip")});
     for (const auto& row : rows) {
@@ -538,6 +551,55 @@ TEST_F(Tray, TooltipIsCutTo63Bytes) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().tip, row.shown);
     }
+}
+
+// A new tooltip changes the icon as it is; a balloon goes to the shown icon
+// only, its texts cut on whole characters, and Wine's tray shows it.
+TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
+    const int before = wineTrayIcons();
+    TrayThread thread({uniqueName("balloon")});
+    const HWND window = thread.window();
+    thread.tray().ShowIcon(IDI_NOTHING_HOOKED, "Hanetoki");
+    ASSERT_TRUE(waitForTrayIcons(before + 1)) << wineTrayIcons();
+
+    const std::string paused = harness::utf8ToAnsi("Hanetoki (32ビット版) 一時停止中");
+    std::thread([&] { thread.tray().SetTooltip(paused.c_str()); }).join();
+    auto seen = calls(window);
+    ASSERT_EQ(seen.size(), 2u) << describe(seen);
+    EXPECT_EQ(seen[1].command, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(seen[1].flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(seen[1].icon, seen[0].icon) << "the picture stays";
+    EXPECT_EQ(seen[1].tip, paused);
+    thread.tray().ChangeIcon(IDI_TARGET_HOOKED);
+    seen = calls(window);
+    ASSERT_EQ(seen.size(), 3u) << describe(seen);
+    EXPECT_EQ(seen[2].tip, paused) << "the tooltip stays";
+
+    const std::string hiragana = "\x82\xa0";  // あ
+    const std::string title = std::string(62, 't') + hiragana;  // cut before the character
+    std::string text;
+    for (int i = 0; i < 130; ++i) text += hiragana;  // 260 bytes, cut to 254
+    thread.tray().ShowBalloon(title.c_str(), text.c_str());
+    seen = calls(window);
+    ASSERT_EQ(seen.size(), 4u) << describe(seen);
+    EXPECT_EQ(seen[3].command, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(seen[3].size, kRecordSize);
+    EXPECT_EQ(seen[3].flags, static_cast<UINT>(NIF_INFO));
+    EXPECT_EQ(seen[3].infoTitle, std::string(62, 't'));
+    EXPECT_EQ(seen[3].info, text.substr(0, 254));
+    EXPECT_EQ(seen[3].infoFlags, static_cast<DWORD>(NIIF_WARNING));
+    EXPECT_TRUE(seen[3].result);
+
+    const std::string shownUtf8 = "設定ファイル Vorbix.ini が見つからないか空です。";
+    thread.tray().ShowBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str());
+    EXPECT_TRUE(apprun::waitForBalloon(shownUtf8)) << "Wine's tray showed no such balloon";
+
+    thread.tray().HideIcon();
+    EXPECT_TRUE(waitForTrayIcons(before)) << wineTrayIcons();
+    const std::size_t calledBefore = calls(window).size();
+    thread.tray().ShowBalloon("Hanetoki", "no icon");
+    thread.tray().SetTooltip("no icon either");
+    EXPECT_EQ(calls(window).size(), calledBefore) << "no icon, no call";
 }
 
 TEST_F(Tray, NameIsCutTo63BytesForClassAndCaption) {

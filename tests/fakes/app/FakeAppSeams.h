@@ -64,15 +64,26 @@ public:
 };
 
 // The tray's picture, recorded into the library's list so that the order of
-// hooks, icons and log lines shows.
+// hooks, icons and log lines shows. The tooltip and the balloons are kept
+// apart (a balloon's text is in the log as well).
 class FakeTrayIcon : public TrayIcon {
 public:
     explicit FakeTrayIcon(std::vector<std::string>& calls) : calls_(calls) {}
     int icon = kIconIdle;  // the tray window starts with the idle picture
+    std::string tooltip;   // the last one set; "" before any
+    int tooltipChanges = 0;
+    std::vector<std::string> balloons;  // "<title>|<text>", in order
 
     void changeIcon(int iconId) override {
         icon = iconId;
         calls_.push_back("icon " + std::to_string(iconId));
+    }
+    void setTooltip(const char* text) override {
+        tooltip = text;
+        ++tooltipChanges;
+    }
+    void showBalloon(const char* title, const char* text) override {
+        balloons.push_back(std::string(title) + "|" + text);
     }
 
 private:
@@ -123,6 +134,16 @@ public:
         ++bitnessQueries;
         auto it = windows.find(window);
         return it == windows.end() ? Bitness::Unknown : it->second.bitness;
+    }
+    // The system's texts by error code; a code not listed has none.
+    std::map<std::uint32_t, std::string> errorTexts;
+    std::size_t errorText(std::uint32_t error, char* out, std::size_t size) override {
+        auto it = errorTexts.find(error);
+        const std::string text = it == errorTexts.end() ? std::string() : it->second;
+        const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+        return n;
     }
 };
 

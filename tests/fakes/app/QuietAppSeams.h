@@ -81,6 +81,10 @@ public:
         return static_cast<int>(n);
     }
     Bitness windowBitness(WindowHandle) override { return bitness; }
+    std::size_t errorText(std::uint32_t, char* out, std::size_t) override {
+        out[0] = 0;
+        return 0;
+    }
 };
 
 class QuietHookLibrary : public HookLibrary {
@@ -113,10 +117,14 @@ class QuietTray : public TrayIcon {
 public:
     int icon = kIconIdle;
     unsigned long changes = 0;
+    unsigned long tooltips = 0;
+    unsigned long balloons = 0;
     void changeIcon(int iconId) override {
         icon = iconId;
         ++changes;
     }
+    void setTooltip(const char*) override { ++tooltips; }
+    void showBalloon(const char*, const char*) override { ++balloons; }
 };
 
 }  // namespace vorbix

@@ -34,12 +34,14 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
     QuietWindows windows;
     QuietHookLibrary library;
     QuietTray tray;
-    WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild);
+    TrayStatus status(BuildBits::Bits32, cases::kOtherBuild);
+    WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild, status);
 
     // Every row's foreground windows in turn, and a reload now and then.
     AllocationCount counter;
     int passes = 0;
     for (const cases::WatchCase& row : cases::kWatchCases) {
+        if (state->pause.paused()) state->pause.toggle();  // each row starts unpaused
         for (const cases::WatchPass& pass : row.passes) {
             if (pass.icon == 0) break;
             windows.foreground = pass.foreground.handle;
@@ -49,6 +51,7 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
             windows.bitness = pass.foreground.bitness;
             library.hookError = pass.foreground.hookError;
             if (pass.event == cases::WatchEvent::Reload) state->reloadRequested = 1;
+            if (pass.event == cases::WatchEvent::Pause) state->pause.toggle();
             watch.pass();
             ++passes;
         }
@@ -62,6 +65,8 @@ TEST(AllocWindowWatch, NoPassAllocatesWhateverItDoes) {
     EXPECT_EQ(library.unhooks, library.hooks - library.failedHooks);
     EXPECT_GE(library.tables, 4u);
     EXPECT_GE(tray.changes, 20u);
+    EXPECT_GE(tray.tooltips, 10u);
+    EXPECT_GE(tray.balloons, 1u);
 }
 
 }  // namespace

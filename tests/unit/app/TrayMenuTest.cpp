@@ -41,6 +41,7 @@ struct CommandRow {
     std::vector<std::string> calls;
     TrayMenu::State after;
     std::uint8_t quit;
+    bool paused = false;
 };
 
 const CommandRow kCommandRows[] = {
@@ -54,7 +55,10 @@ const CommandRow kCommandRows[] = {
      {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 1},
     {"accelerator settings ignored", acceleratorCommand(40001), false, true, {}, TrayMenu::State::Ready, 0},
     {"accelerator exit ignored", acceleratorCommand(40004), true, true, {}, TrayMenu::State::Ready, 0},
-    {"another id ignored", menuCommand(40003), true, true, {}, TrayMenu::State::Ready, 0},
+    {"another id ignored", menuCommand(40005), true, true, {}, TrayMenu::State::Ready, 0},
+    {"pause switches at once and leaves the menu", menuCommand(40003), false, true, {}, TrayMenu::State::Ready, 0,
+     true},
+    {"accelerator pause ignored", acceleratorCommand(40003), false, true, {}, TrayMenu::State::Ready, 0},
     {"a dialog thread that cannot start gives the menu back", menuCommand(40002), false, false,
      {"menu 0", "start about", "menu 103"}, TrayMenu::State::Ready, 0},
 };
@@ -66,13 +70,46 @@ TEST(TrayMenu, EachCommandFromReady) {
         platform.answerYes = row.answerYes;
         platform.threadStarts = row.threadStarts;
         std::atomic<std::uint8_t> quit{0}, reload{0};
-        TrayMenu menu(platform, quit, reload);
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
         menu.command(row.wParam);
         EXPECT_EQ(platform.calls, row.calls);
         EXPECT_EQ(menu.state(), row.after);
         EXPECT_EQ(quit.load(), row.quit);
         EXPECT_EQ(reload.load(), 0);
+        EXPECT_EQ(pause.paused(), row.paused);
+        EXPECT_EQ(menu.pauseChecked(), row.paused);
     }
+}
+
+// Chosen again, the pause ends; the check mark follows the switch. While a
+// dialog is open a posted pause does nothing, as every other command.
+TEST(TrayMenu, PauseTogglesAndItsCheckMarkFollows) {
+    RecordingMenuPlatform platform;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
+    const struct {
+        const char* name;
+        std::uint32_t command;
+        bool paused;
+    } steps[] = {
+        {"pause", 40003, true},
+        {"resume", 40003, false},
+        {"pause again", 40003, true},
+        {"settings opened", 40001, true},
+        {"posted pause while the dialog is open", 40003, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        menu.command(menuCommand(step.command));
+        EXPECT_EQ(pause.paused(), step.paused);
+        EXPECT_EQ(menu.pauseChecked(), step.paused);
+    }
+    menu.dialogEnded(TrayDialog::Settings, false);
+    menu.command(menuCommand(40003));
+    EXPECT_FALSE(menu.pauseChecked());
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "start settings", "menu 103"}));
 }
 
 struct DialogEndRow {
@@ -93,7 +130,8 @@ TEST(TrayMenu, DialogEndRestoresTheMenu) {
         SCOPED_TRACE(row.name);
         RecordingMenuPlatform platform;
         std::atomic<std::uint8_t> quit{0}, reload{0};
-        TrayMenu menu(platform, quit, reload);
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
         menu.command(menuCommand(row.command));
         platform.calls.clear();
         menu.dialogEnded(row.command == 40001 ? TrayDialog::Settings : TrayDialog::About, row.confirmed);
@@ -110,7 +148,8 @@ TEST(TrayMenu, CommandsWhileADialogIsOpenDoNothing) {
     RecordingMenuPlatform platform;
     platform.answerYes = true;
     std::atomic<std::uint8_t> quit{0}, reload{0};
-    TrayMenu menu(platform, quit, reload);
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
     menu.command(menuCommand(40001));
     platform.calls.clear();
     for (std::uint32_t id : {40001u, 40002u, 40004u}) menu.command(menuCommand(id));
@@ -138,7 +177,8 @@ TEST(TrayMenu, CommandsWhileTheExitQuestionIsOpenDoNothing) {
         TrayMenu* menu = nullptr;
     } platform;
     std::atomic<std::uint8_t> quit{0}, reload{0};
-    TrayMenu menu(platform, quit, reload);
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
     platform.menu = &menu;
     menu.command(menuCommand(40004));
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
@@ -180,7 +220,8 @@ TEST(TrayMenu, CloseAndEndOfSession) {
         RecordingMenuPlatform platform;
         platform.answerYes = row.answerYes;
         std::atomic<std::uint8_t> quit{0}, reload{0};
-        TrayMenu menu(platform, quit, reload);
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
         for (std::uint32_t id : row.before) menu.command(menuCommand(id));
         platform.calls.clear();
         switch (row.road) {
@@ -209,7 +250,8 @@ TEST(TrayMenu, NothingTouchesTheTrayAfterTheSessionEnded) {
         TrayMenu* menu = nullptr;
     } platform;
     std::atomic<std::uint8_t> quit{0}, reload{0};
-    TrayMenu menu(platform, quit, reload);
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
     platform.menu = &menu;
     menu.close();
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "shut down"}));

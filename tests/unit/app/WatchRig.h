@@ -24,7 +24,8 @@ struct WatchRig {
     FakeHookLibrary library;
     FakeTrayIcon tray{library.calls};
     FakeWindows windows;
-    WindowWatch watch{*state, windows, library, tray, profile, "Vorbix64.exe"};
+    TrayStatus status{BuildBits::Bits32, "Vorbix64.exe"};
+    WindowWatch watch{*state, windows, library, tray, profile, "Vorbix64.exe", status};
 
     explicit WatchRig(const char* ini) {
         std::snprintf(state->programDirectory, sizeof state->programDirectory, "%s", kTestDirectory);
@@ -33,6 +34,15 @@ struct WatchRig {
         LoadSettings(*state, profile, library);
         setStartModes(state->targets);
         library.calls.clear();
+    }
+
+    // The tooltip the tray shows: the last one set, else the idle one it
+    // starts with.
+    std::string tooltip() const {
+        if (tray.tooltipChanges > 0) return tray.tooltip;
+        char idle[kTooltipBytes];
+        tooltipText(BuildBits::Bits32, WatchState{}, idle);
+        return idle;
     }
 
     // The calls so far, each whole settings load (its first log line to the

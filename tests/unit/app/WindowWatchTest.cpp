@@ -25,6 +25,34 @@ void show(WatchRig& rig, const cases::WatchWindow& w) {
     rig.library.hookErrors[w.handle] = w.hookError;
 }
 
+// The tooltip a pass should leave: the build's heading and the row's state,
+// with the text of the window in front for a target.
+std::string expectedTooltip(const cases::WatchPass& pass) {
+    using cases::TooltipShows;
+    WatchState state;
+    switch (pass.tooltip) {
+    case TooltipShows::Unchecked:
+    case TooltipShows::Idle:
+        break;
+    case TooltipShows::Target1:
+    case TooltipShows::Target2:
+    case TooltipShows::Target3:
+        state.kind = WatchState::Kind::Target;
+        state.target = static_cast<int>(pass.tooltip) - static_cast<int>(TooltipShows::Target1) + 1;
+        state.caption = pass.foreground.text;
+        break;
+    case TooltipShows::Other:
+        state.kind = WatchState::Kind::Other;
+        break;
+    case TooltipShows::Paused:
+        state.kind = WatchState::Kind::Paused;
+        break;
+    }
+    char text[kTooltipBytes];
+    tooltipText(BuildBits::Bits32, state, text);
+    return text;
+}
+
 TEST(WindowWatch, ForegroundSequences) {
     for (const cases::WatchCase& row : cases::kWatchCases) {
         SCOPED_TRACE(row.name);
@@ -43,11 +71,15 @@ TEST(WindowWatch, ForegroundSequences) {
                 rig.state->reloadRequested = 1;
             }
             if (pass.event == cases::WatchEvent::Quit) rig.state->quitRequested = 1;
+            if (pass.event == cases::WatchEvent::Pause) rig.state->pause.toggle();
 
             running = rig.watch.pass();
             EXPECT_EQ(running, pass.event != cases::WatchEvent::Quit);
             EXPECT_EQ(rig.takeCalls(), listOf(pass.calls, cases::kMaxWatchCalls));
             EXPECT_EQ(rig.tray.icon, pass.icon);
+            if (pass.tooltip != cases::TooltipShows::Unchecked) {
+                EXPECT_EQ(rig.tooltip(), expectedTooltip(pass)) << "tooltip";
+            }
             EXPECT_EQ(rig.state->reloadRequested.load(), 0);
             // The hooked window is known exactly while a hook is installed.
             EXPECT_EQ(rig.state->targets.hookedWindow != 0, rig.watch.hooked());
@@ -151,7 +183,8 @@ TEST(WindowWatch, AReloadRequestedDuringALoadGivesASecondLoad) {
         FakeHookLibrary library;
         FakeTrayIcon tray{library.calls};
         FakeWindows windows;
-        WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild);
+        TrayStatus status(BuildBits::Bits32, cases::kOtherBuild);
+        WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild, status);
 
         profile.okDuringLoad = row.okDuringLoad;
         state->reloadRequested = row.flag;
@@ -181,18 +214,23 @@ TEST(WindowWatch, IdlePassesReadTheTextButAskNoBitness) {
 }
 
 // Many windows of the other bitness in turn: each is named once while it is
-// among the last few named, and again after that.
+// among the last few named, and again after that. The balloon remembers more
+// windows than the line: a target named again gets no second balloon.
 TEST(WindowWatch, OtherBitnessLineNamesEachOfTheLastFewWindowsOnce) {
     WatchRig rig(cases::kIni);
     auto showOther = [&](WindowHandle handle) {
         show(rig, cases::WatchWindow{handle, "Virtual PC - Windows 98", 1, 1, Bitness::Other});
         rig.watch.pass();
-        return rig.takeCalls().size();
+        std::size_t lines = 0;
+        for (const std::string& call : rig.takeCalls()) lines += call.rfind("log OTHER BITNESS", 0) == 0 ? 1 : 0;
+        return lines;
     };
     for (WindowHandle h = 0x70; h < 0x70 + WindowWatch::kRememberedOthers; ++h) EXPECT_EQ(showOther(h), 1u);
     for (WindowHandle h = 0x70; h < 0x70 + WindowWatch::kRememberedOthers; ++h) EXPECT_EQ(showOther(h), 0u);
+    EXPECT_EQ(rig.tray.balloons.size(), static_cast<std::size_t>(WindowWatch::kRememberedOthers));
     EXPECT_EQ(showOther(0x90), 1u);  // pushes out 0x70
     EXPECT_EQ(showOther(0x70), 1u);
+    EXPECT_EQ(rig.tray.balloons.size(), static_cast<std::size_t>(WindowWatch::kRememberedOthers) + 1);
     EXPECT_EQ(rig.tray.icon, kIconIdle);
 }
 

@@ -1,0 +1,117 @@
+// What the tray says beyond its picture: the tooltip for the watch thread's
+// state, a balloon for each cause that keeps a key from being rewritten
+// (shown once, and the same text in the log), and the menu's pause switch.
+// All texts are code page 932, cut on whole characters to the shell's room.
+// Nothing here allocates: the watch pass uses it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "AppPlatform.h"
+
+namespace vorbix {
+
+// The tooltip's and the balloon's room in the notification record from its
+// second form on (Windows 2000): 127, 63 and 255 bytes and the terminator.
+constexpr std::size_t kTooltipBytes = 128;
+constexpr std::size_t kBalloonTitleBytes = 64;
+constexpr std::size_t kBalloonTextBytes = 256;
+
+enum class BuildBits : std::uint8_t { Bits32, Bits64 };
+
+// What the watch thread is doing, as the tooltip tells it.
+struct WatchState {
+    enum class Kind : std::uint8_t { Idle, Target, Other, Paused };
+    Kind kind = Kind::Idle;
+    int target = 0;            // 1..3 with Target
+    const char* caption = "";  // the hooked window's text with Target
+};
+
+// "Hanetoki (32ビット版)" and the state: " ゲスト(1): <caption>",
+// " その他のウィンドウ", " 一時停止中", nothing when idle.
+void tooltipText(BuildBits bits, const WatchState& state, char (&out)[kTooltipBytes]);
+
+// One balloon: the title is the program and its build, the text one line
+// per cause ('\n' between them).
+struct Balloon {
+    char title[kBalloonTitleBytes] = {};
+    char text[kBalloonTextBytes] = {};
+};
+
+// What a settings load found that keeps the file from acting as written.
+struct LoadFindings {
+    bool missing = false;  // no file, or an empty one: no target is set
+    bool utf8 = false;     // saved as UTF-8 (with or without the mark)
+    int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
+};
+
+// The log line of each line of a balloon's text: "TRAY BALLOON   -> <line>".
+void logBalloon(HookLibrary& library, const Balloon& balloon);
+
+// The tooltip last shown and the balloons already shown. Used by one thread
+// at a time: the entry before the watch thread starts, then that thread.
+class TrayStatus {
+public:
+    static constexpr int kRemembered = 8;  // windows per cause
+
+    // otherBuild: the program that serves the other bitness, e.g.
+    // "Vorbix64.exe" in the 32-bit build.
+    TrayStatus(BuildBits bits, const char* otherBuild);
+
+    // The tooltip for state into tooltip(); false when it is the text shown
+    // already (no call to the shell needed).
+    bool update(const WatchState& state);
+    const char* tooltip() const { return tooltip_; }
+
+    // A target of the other bitness is in front. The balloon the first time
+    // for this window; nullptr after that.
+    const Balloon* otherBitness(WindowHandle window, const char* caption);
+    // GST_HOOK failed on window with the library's error (0: none known)
+    // and the system's text for it. The balloon the first time for this
+    // window; nullptr after that.
+    const Balloon* hookFailed(WindowHandle window, const char* caption, std::uint32_t error, const char* reason);
+    // A settings load: one balloon naming each cause found, nullptr for a
+    // file that reads as written. Every load is asked anew.
+    const Balloon* loaded(const LoadFindings& findings);
+
+private:
+    // Windows already told of, for one cause: a ring of the last few.
+    struct Seen {
+        WindowHandle windows[kRemembered] = {};
+        int next = 0;
+        // true the first time for window, which is then remembered
+        bool first(WindowHandle window);
+    };
+
+    void startBalloon();
+
+    BuildBits bits_;
+    const char* otherBuild_;
+    char tooltip_[kTooltipBytes] = {};
+    Seen otherBitness_;
+    Seen hookFailed_;
+    Balloon balloon_;
+};
+
+// The menu's pause: set and cleared by the menu command on the user
+// interface thread, read by the watch thread in every pass.
+class PauseSwitch {
+public:
+    bool paused() const { return paused_.load() != 0; }
+    // Returns the new state.
+    bool toggle() { return (paused_.fetch_xor(1) ^ 1) != 0; }
+
+private:
+    std::atomic<std::uint8_t> paused_{0};
+};
+
+// Texts of the tray, code page 932.
+namespace traytext {
+// Error 5 from SetWindowsHookEx: the emulator runs as administrator.
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr char kBalloonLogPrefix[] = "TRAY BALLOON   -> ";
+}  // namespace traytext
+
+}  // namespace vorbix
