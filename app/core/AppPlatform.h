@@ -78,6 +78,10 @@ struct HookResult {
     std::uint32_t error;
 };
 
+// The hook's error when Windows refuses a hook into a process that runs with
+// higher rights (an emulator started as administrator).
+constexpr std::uint32_t kHookAccessDenied = 5;
+
 // The hook library's exports, as the program uses them (the CVorbix object
 // and GST_HOOK / GST_UNHOOK).
 class HookLibrary {

@@ -188,10 +188,10 @@ const Balloon* TrayStatus::hookFailed(WindowHandle window, const char* caption, 
             text.add(": ");
             // The advice matters more than the system's wording: the reason
             // gives way to it when the room runs out.
-            const std::size_t advice = error == traytext::kAccessDenied ? std::strlen(kAsAdministrator) + 1 : 0;
+            const std::size_t advice = error == kHookAccessDenied ? std::strlen(kAsAdministrator) + 1 : 0;
             if (text.room() > advice) text.add(reason, text.room() - advice);
         }
-        if (error == traytext::kAccessDenied) text.add(" ").add(kAsAdministrator);
+        if (error == kHookAccessDenied) text.add(" ").add(kAsAdministrator);
     }
     return &balloon_;
 }

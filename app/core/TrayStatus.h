@@ -109,8 +109,6 @@ private:
 
 // Texts of the tray, code page 932.
 namespace traytext {
-// Error 5 from SetWindowsHookEx: the emulator runs as administrator.
-constexpr std::uint32_t kAccessDenied = 5;
 constexpr char kBalloonLogPrefix[] = "TRAY BALLOON   -> ";
 }  // namespace traytext
 

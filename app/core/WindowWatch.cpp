@@ -14,9 +14,6 @@ namespace {
 // (more only where a 64-bit handle needs them).
 unsigned long long handleValue(WindowHandle window) { return static_cast<unsigned long long>(window); }
 
-// Windows refuses a hook into a process that runs with higher rights.
-constexpr std::uint32_t kErrorAccessDenied = 5;
-
 }  // namespace
 
 WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
@@ -162,7 +159,7 @@ void WindowWatch::hookFailed(WindowHandle window, std::uint32_t error) {
     refusedWindow_ = window;
     std::snprintf(line_, sizeof line_, "HOOK FAILED    -> NOT HOOKED (hWnd=0x%8.8llx), %s: error %u%s",
                   handleValue(window), text_, static_cast<unsigned>(error),
-                  error == kErrorAccessDenied ? watchlog::kAccessDenied : "");
+                  error == kHookAccessDenied ? watchlog::kAccessDenied : "");
     library_.logLine(line_);
     tray_.changeIcon(kIconIdle);
     reason_[0] = 0;
