@@ -86,7 +86,7 @@ INT_PTR Dialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND: {
         const WORD code = HIWORD(wParam);
         const WORD id = LOWORD(wParam);
-        if (dispatchCommand(code, id)) return TRUE;
+        if (onCommand(code, id)) return TRUE;
         // Enter and Esc come as BN_CLICKED (0) from IDOK and IDCANCEL too.
         if (code == BN_CLICKED && id == IDOK) {
             OnOK();
@@ -108,17 +108,6 @@ INT_PTR Dialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-bool Dialog::dispatchCommand(WORD code, WORD id) {
-    std::size_t count = 0;
-    const CommandEntry* table = commands(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (table[i].code == code && table[i].id == id) {
-            table[i].handler(*this);
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace win32
 }  // namespace vorbix

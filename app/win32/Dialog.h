@@ -1,6 +1,6 @@
 // Our small dialog layer over plain Win32: a modal dialog from a template
 // id, with its procedure forwarded to the object, controls bound by id and
-// a table of command handlers. Only what the program's two dialogs use.
+// one virtual command handler. Only what the program's two dialogs use.
 #pragma once
 
 #include <windows.h>
@@ -67,14 +67,6 @@ public:
     HWND handle() const { return window_; }
 
 protected:
-    // One entry of a dialog's command table: a notification code from a
-    // control id, and what to run for it.
-    struct CommandEntry {
-        WORD code;
-        WORD id;
-        void (*handler)(Dialog& dialog);
-    };
-
     // The dialog's window exists; the controls are bound by the base. TRUE
     // puts the focus on the first control in tab order.
     virtual BOOL OnInitDialog();
@@ -89,10 +81,12 @@ protected:
     // window and its controls still exist; the system destroys the window
     // when the run returns.
     virtual void DestroyWindow() {}
-    // The dialog's command table; none by default.
-    virtual const CommandEntry* commands(std::size_t& count) const {
-        count = 0;
-        return nullptr;
+    // A notification code from a control id (WM_COMMAND), other than OK and
+    // Cancel; true when the dialog acted on it. None by default.
+    virtual bool onCommand(WORD code, WORD id) {
+        (void)code;
+        (void)id;
+        return false;
     }
 
     void bindControl(int id, DialogControl& control) { control.attach(GetDlgItem(window_, id)); }
@@ -102,7 +96,6 @@ protected:
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    bool dispatchCommand(WORD code, WORD id);
     void runDestroyWindow();
 
     int templateId_;

@@ -14,12 +14,10 @@ BOOL AboutDialog::OnInitDialog() {
     return result;
 }
 
-const Dialog::CommandEntry* AboutDialog::commands(std::size_t& count) const {
-    static const CommandEntry table[] = {
-        {BN_CLICKED, IDC_SUPPORT_PAGE, [](Dialog& d) { static_cast<AboutDialog&>(d).openSupportPage(); }},
-    };
-    count = sizeof table / sizeof table[0];
-    return table;
+bool AboutDialog::onCommand(WORD code, WORD id) {
+    if (code != BN_CLICKED || id != IDC_SUPPORT_PAGE) return false;
+    openSupportPage();
+    return true;
 }
 
 void AboutDialog::openSupportPage() {

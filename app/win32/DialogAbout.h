@@ -17,7 +17,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    const CommandEntry* commands(std::size_t& count) const override;
+    bool onCommand(WORD code, WORD id) override;
 
 private:
     void openSupportPage();

@@ -14,8 +14,6 @@ namespace {
 constexpr int kCaptionIds[kTargetCount] = {IDC_CAPTION1, IDC_CAPTION2, IDC_CAPTION3};
 constexpr int kPrefixIds[kTargetCount] = {IDC_PREFIX1, IDC_PREFIX2, IDC_PREFIX3};
 
-SettingsDialog& settingsDialog(Dialog& dialog) { return static_cast<SettingsDialog&>(dialog); }
-
 }  // namespace
 
 SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library)
@@ -54,14 +52,17 @@ void SettingsDialog::DestroyWindow() {
     Dialog::DestroyWindow();
 }
 
-const Dialog::CommandEntry* SettingsDialog::commands(std::size_t& count) const {
-    static const CommandEntry table[] = {
-        {EN_SETFOCUS, IDC_LOG_NAME, [](Dialog& d) { settingsDialog(d).model_.logNameFocused(); }},
-        {BN_CLICKED, IDC_LOG_BUTTON, [](Dialog& d) { settingsDialog(d).model_.openLogFile(); }},
-        {BN_CLICKED, IDC_EDIT_SETTINGS, [](Dialog& d) { settingsDialog(d).model_.editSettings(); }},
-    };
-    count = sizeof table / sizeof table[0];
-    return table;
+bool SettingsDialog::onCommand(WORD code, WORD id) {
+    if (code == EN_SETFOCUS && id == IDC_LOG_NAME) {
+        model_.logNameFocused();
+    } else if (code == BN_CLICKED && id == IDC_LOG_BUTTON) {
+        model_.openLogFile();
+    } else if (code == BN_CLICKED && id == IDC_EDIT_SETTINGS) {
+        model_.editSettings();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 ButtonControl& SettingsDialog::flagButton(SettingsFlag flag) {

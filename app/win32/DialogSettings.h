@@ -33,7 +33,7 @@ protected:
     void DoDataExchange() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    const CommandEntry* commands(std::size_t& count) const override;
+    bool onCommand(WORD code, WORD id) override;
 
 private:
     // SettingsDialogView, on the bound controls.
