@@ -29,6 +29,19 @@ constexpr UINT kTrayCallback = WM_USER + 1;
 constexpr const char* kTrayClass = "Vorbix";
 constexpr const char* kTitle = "Hanetoki";  // the exit box's title
 constexpr const char* kWindowWatchStop = "WINDOW WATCH THREAD STOP";
+// The library's lines of a hook (its address follows) and of an unhook.
+constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
+constexpr const char* kUnhookSucceeded = "[VorbixDll]: KEY UNHOOK SUCCEED";
+
+// The keys the tests type, by scan code: Q, which their settings rewrite to A.
+constexpr int kQ = 0x10;
+constexpr int kA = 0x1E;
+// Target 1 is the fixtures' caption; Q is rewritten to A on presses.
+constexpr char kFixtureSettings[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+    "[ScanCode]\r\n"
+    "0x010=80,01e------:---------\r\n";
 
 inline std::string hwndText(HWND window) {
     return harness::hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));

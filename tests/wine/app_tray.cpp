@@ -14,18 +14,11 @@ using apprun::ProgramRun;
 using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
-
-// Target 1 is the fixture's caption; Q is rewritten to A on presses.
-const std::string kSettings =
-    "[Settings]\r\n"
-    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
-    "[ScanCode]\r\n"
-    "0x010=80,01e------:---------\r\n";
-
-constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
-constexpr const char* kUnhookSucceeded = "[VorbixDll]: KEY UNHOOK SUCCEED";
+using apprun::kA;
+using apprun::kFixtureSettings;
+using apprun::kHookSucceeded;
+using apprun::kQ;
+using apprun::kUnhookSucceeded;
 
 class AppTray : public ProgramTest {
 protected:
@@ -47,7 +40,7 @@ protected:
 
 TEST_F(AppTray, PauseReleasesTheTargetKeysPassUnchangedAndResumeHooksItAgain) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ProgramRun::Fixture* fixture = run.startFixture();
     ASSERT_NE(fixture, nullptr);
     OwnWindow own;

@@ -15,8 +15,9 @@ namespace {
 using apprun::ProgramRun;
 using apprun::ProgramTest;
 
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
+using apprun::kA;
+using apprun::kQ;
+
 constexpr const char* kBoxTitle = "Logging Error";
 
 // Q is rewritten to A; every key is traced, so the hooked process logs too.
