@@ -8,16 +8,10 @@
 #include "SingleInstance.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
-
-using apprun::kA;
-using apprun::kFixtureSettings;
-using apprun::kQ;
 
 constexpr int kKeyS = 0x1F;
 constexpr int kKeyX = 0x2D;
@@ -450,3 +444,4 @@ TEST_F(AppEnds, TheMachinesMutexOfTheLibraryEndsTheStart) {
 }
 
 }  // namespace
+}  // namespace apprun

@@ -7,18 +7,10 @@
 #include "app_balloon.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
-
-using apprun::kA;
-using apprun::kFixtureSettings;
-using apprun::kHookSucceeded;
-using apprun::kQ;
-using apprun::kUnhookSucceeded;
 
 class AppTray : public ProgramTest {
 protected:
@@ -108,3 +100,4 @@ TEST_F(AppTray, AMissingSettingsFileGivesOneBalloonWithTheTextOfItsLogLine) {
 }
 
 }  // namespace
+}  // namespace apprun

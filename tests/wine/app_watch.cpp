@@ -6,15 +6,10 @@
 
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
-
-using apprun::kA;
-using apprun::kQ;
 
 constexpr int kShiftL = 0x2A;
 constexpr int kKana = 0x70;
@@ -241,3 +236,4 @@ TEST_F(AppWatch, SettingsBesideTheProgramWhereverItIsStartedFrom) {
 }
 
 }  // namespace
+}  // namespace apprun

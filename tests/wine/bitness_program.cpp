@@ -15,13 +15,8 @@
 #include "app_balloon.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
-
-using apprun::ProgramRun;
-
-using apprun::kA;
-using apprun::kQ;
-using apprun::kFixtureSettings;
 
 // One of the two tray programs, run from the test's directory.
 class Program {
@@ -252,3 +247,4 @@ TEST_F(BitnessProgram, ATargetOfTheOtherBitnessGivesOneBalloonPerWindow) {
 }
 
 }  // namespace
+}  // namespace apprun

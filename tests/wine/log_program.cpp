@@ -10,13 +10,8 @@
 
 #include "app_run.h"
 
+namespace apprun {
 namespace {
-
-using apprun::ProgramRun;
-using apprun::ProgramTest;
-
-using apprun::kA;
-using apprun::kQ;
 
 constexpr const char* kBoxTitle = "Logging Error";
 
@@ -114,3 +109,4 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
 }
 
 }  // namespace
+}  // namespace apprun
