@@ -19,6 +19,15 @@ static_assert(sizeof NOTIFYICONDATAA{}.szTip == vorbix::tray::kTipBytes &&
                   sizeof NOTIFYICONDATAA{}.szInfo == vorbix::tray::kInfoBytes &&
                   sizeof NOTIFYICONDATAA{}.szInfoTitle == vorbix::tray::kTextBytes,
               "the record's texts");
+// A record naming the program's one icon (id 0 of its window), nothing
+// else set yet.
+NOTIFYICONDATAA recordFor(HWND window) {
+    NOTIFYICONDATAA record{};
+    record.cbSize = kNotifyRecordSize;
+    record.hWnd = window;
+    record.uID = 0;
+    return record;
+}
 // How long a balloon stays (Windows before Vista; later ones take their own).
 constexpr UINT kBalloonTimeoutMs = 15000;
 
@@ -170,10 +179,7 @@ void Win_TrayIcon::SetTooltip(const char* text) {
 void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
     std::lock_guard<std::mutex> held(lock);
     if (notifyIcon.iconShown() != 1) return;
-    NOTIFYICONDATAA record{};
-    record.cbSize = kNotifyRecordSize;
-    record.hWnd = window;
-    record.uID = 0;
+    NOTIFYICONDATAA record = recordFor(window);
     record.uFlags = NIF_INFO;
     vorbix::tray::copyText(record.szInfo, text);
     vorbix::tray::copyText(record.szInfoTitle, title);
@@ -211,10 +217,7 @@ void Win_TrayIcon::taskbarCreated() {
 }
 
 bool Win_TrayIcon::notify(NotifyOp op, HICON icon) {
-    NOTIFYICONDATAA record{};
-    record.cbSize = kNotifyRecordSize;
-    record.hWnd = window;
-    record.uID = 0;
+    NOTIFYICONDATAA record = recordFor(window);
     if (op != NotifyOp::Delete) {
         record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         record.uCallbackMessage = kCallbackMessage;

@@ -8,7 +8,11 @@
 // column.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace vorbix {
 namespace cases {
@@ -238,6 +242,22 @@ constexpr KeySectionCase kKeySectionCases[] = {
     {"a key in capitals, blanks around =, comments and empty lines are read as meant",
      "0X05A=80,01e000000:\r\n0x05b = 80,01e000000:\r\n; 0x21=a comment\r\n\r\n  ;indented\r\n", {}},
 };
+
+// A key's name as the file writes it: "0x01e".
+inline std::string keyOf(int scanCode) {
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(scanCode));
+    return key;
+}
+
+// A row's warnings, up to the first nullptr.
+template <std::size_t N>
+std::vector<std::string> listOf(const char* const (&texts)[N]) {
+    std::vector<std::string> out;
+    for (const char* text : texts)
+        if (text != nullptr) out.push_back(text);
+    return out;
+}
 
 }  // namespace cases
 }  // namespace vorbix

@@ -1,7 +1,6 @@
 // An unwritable log file (retries, the question box and its answers, the
 // switch to the console), overlong texts, and failures raised by the seam.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,6 +10,7 @@
 
 #include "FakeLogPlatform.h"
 #include "LogWriter.h"
+#include "TextCodes.h"
 
 namespace vorbix {
 namespace {
@@ -24,22 +24,8 @@ const std::string kOpenError = "< Logfile open error : errno = 13 >";
 const std::string kWait = kOpenError + " Retry, Wait 1 second\n";
 const std::string kFiveWaits = kWait + kWait + kWait + kWait + kWait;
 
-// The box texts as a reader sees them, converted here independently of the
-// writer's byte escapes.
-std::string cp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+// The box texts as a reader sees them.
+using textcodes::cp932;
 
 // The question names the file and the system's reason (the fake's text of
 // the code): by default a file another program holds.

@@ -3,7 +3,6 @@
 // system's reason, and the lines go to the console; a file that is only held
 // keeps the question, which names the file and the reason.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "FakeLogPlatform.h"
 #include "LogWriter.h"
+#include "TextCodes.h"
 
 namespace vorbix {
 namespace {
@@ -22,20 +22,7 @@ constexpr char kDirectory[] = "C:\\x\\log";  // as the library configures it: be
 constexpr char kFile[] = "C:\\x\\log\\log#06.txt";
 constexpr char kStamp[] = "2003-02-14 09:05:07.045 01A4-0F2C> ";
 
-std::string cp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using textcodes::cp932;
 
 std::string reasonOf(std::uint32_t code) {
     return "text of " + std::to_string(code) + " (error " + std::to_string(code) + ")";

@@ -1,6 +1,7 @@
-// Key warnings over the system's own initialization-file reader: the
-// warning tables give under it what they give natively, and the real tray
-// program logs the warnings of its settings file at its load.
+// Key warnings over the system's own initialization-file reader, through the
+// program's own Win32ProfileSource: the warning tables give under it what
+// they give natively, and the real tray program logs the warnings of its
+// settings file at its load.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,53 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "FakeAppSeams.h"
 #include "KeyLine.h"
 #include "KeyLineCases.h"
 #include "Settings.h"
+#include "Win32ProfileSource.h"
 #include "WineHarness.h"
 #include "app_run.h"
 
 namespace vorbix {
 namespace {
 
-// The test's own adapter: the same system calls as the program's profile
-// source, for the values and the section.
-class SystemProfile : public ProfileSource {
-public:
-    std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
-        return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
-    }
-    bool write(const char*, const char*, const char*, const char*) override { return false; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
-    std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override {
-        return GetPrivateProfileSectionA(section, out, static_cast<DWORD>(size), path);
-    }
-};
-
-class Lines : public HookLibrary {
-public:
-    std::vector<std::string> lines;
-    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
-    std::int32_t unhook() override { return 0; }
-    void keyTrace(bool) override {}
-    void pravikon(bool) override {}
-    void setScanMap(const ScanMap&) override {}
-    void logLine(const char* text) override { lines.push_back(text); }
-};
-
-template <std::size_t N>
-std::vector<std::string> listOf(const char* const (&texts)[N]) {
-    std::vector<std::string> out;
-    for (const char* text : texts)
-        if (text != nullptr) out.push_back(text);
-    return out;
-}
-
-std::string keyOf(int scanCode) {
-    char key[8];
-    std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(scanCode));
-    return key;
-}
+using cases::keyOf;
+using cases::listOf;
 
 class KeyWarningsReader : public ::testing::Test {
 protected:
@@ -70,13 +37,13 @@ protected:
     // returns it.
     std::vector<std::string> warningsOf(const std::string& file, std::size_t& count) {
         EXPECT_TRUE(harness::writeWholeFile(directory_ + "\\Vorbix.ini", file));
-        Lines lines;
-        count = BuildScanMap(table_, 0, profile_, directory_.c_str(), lines);
-        return lines.lines;
+        FakeHookLibrary library;
+        count = BuildScanMap(table_, 0, profile_, directory_.c_str(), library);
+        return library.logLines();
     }
 
     std::string directory_;
-    SystemProfile profile_;
+    Win32ProfileSource profile_;
     ScanMap table_{};
 };
 

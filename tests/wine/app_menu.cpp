@@ -8,25 +8,15 @@
 #include "SingleInstance.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
 constexpr int kKeyS = 0x1F;
 constexpr int kKeyX = 0x2D;
 constexpr int kEscape = 0x01;
 constexpr DWORD kNoMenuWaitMs = 1000;
-
-const std::string kSettings =
-    "[Settings]\r\n"
-    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
-    "[ScanCode]\r\n"
-    "0x010=80,01e------:---------\r\n";
 
 const std::string kSessionHeld = "ANOTHER COPY RUNS (SESSION MUTEX " VORBIX_INSTANCE_MUTEX ") -> END";
 
@@ -54,24 +44,25 @@ class AppMenu : public ProgramTest {
 protected:
     AppMenu() : ProgramTest("menu") {}
 
-    // The program started with kSettings, and the fixture in front of it
-    // hooked; again: the program's files are in place from an earlier start.
+    // The program started with kFixtureSettings, and the fixture in front of
+    // it hooked; again: the program's files are in place from an earlier
+    // start.
     void startHooked(ProgramRun::Fixture*& target, bool again = false) {
         if (!again) {
             ASSERT_TRUE(run.copyProgram());
-            ASSERT_TRUE(run.writeSettings(kSettings));
+            ASSERT_TRUE(run.writeSettings(kFixtureSettings));
         }
         target = run.startFixture();
         ASSERT_NE(target, nullptr);
         ASSERT_TRUE(run.startProgram());
         ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
-        ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", 0, apprun::kHookTimeoutMs, true), 0);
+        ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0);
     }
 };
 
 TEST_F(AppMenu, ExitAnsweredNoThenYes) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ASSERT_TRUE(run.startProgram());
     ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
 
@@ -115,7 +106,7 @@ TEST_F(AppMenu, ExitAnsweredNoThenYes) {
 // Settings and About each take the menu away until their dialog ends.
 TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ASSERT_TRUE(run.startProgram());
     for (int key : {kKeyS, kA}) {
         SCOPED_TRACE(key == kKeyS ? "settings" : "about");
@@ -159,7 +150,7 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
 // OK in the settings dialog: one reload, by the watch thread in its next pass.
 TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ASSERT_TRUE(run.startProgram());
     ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
     ASSERT_NE(rightClick(run.trayWindow()), nullptr);
@@ -286,7 +277,7 @@ TEST_F(AppMenu, ALibraryThatIsNoLibraryIsNamedInTheRuntimeError) {
 // without its icon.
 TEST_F(AppMenu, ATrayWindowThatCannotBeMadeShowsTheRuntimeErrorAndEnds) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     const HMODULE refuser = LoadLibraryA((harness::moduleDirectory() + "\\refuse_window.dll").c_str());
     ASSERT_NE(refuser, nullptr);
     using Refuser = HOOKPROC (*)();
@@ -403,7 +394,7 @@ TEST_F(AppEnds, EndOfSessionShutsDownAtOnceWithoutTheQuestion) {
 // Two copies at once: the session's mutex lets exactly one run.
 TEST_F(AppEnds, TwoCopiesStartedTogetherLeaveOne) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     harness::ChildProcess copies[2];
     ASSERT_TRUE(copies[0].start(run.programPath(), "", run.dir()));
     ASSERT_TRUE(copies[1].start(run.programPath(), "", run.dir()));
@@ -431,7 +422,7 @@ TEST_F(AppEnds, TwoCopiesStartedTogetherLeaveOne) {
 // named after the library file: this one ends, and says which it found.
 TEST_F(AppEnds, TheMachinesMutexOfTheLibraryEndsTheStart) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     char name[128] = {};
     const std::wstring library = harness::utf8ToWide(run.dir() + "\\" + apprun::kLibraryFile);
     vorbix::SingleInstance::machineName(VORBIX_MACHINE_MUTEX_PREFIX, library.c_str(), name, sizeof name);
@@ -453,3 +444,4 @@ TEST_F(AppEnds, TheMachinesMutexOfTheLibraryEndsTheStart) {
 }
 
 }  // namespace
+}  // namespace apprun

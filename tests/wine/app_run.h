@@ -29,6 +29,19 @@ constexpr UINT kTrayCallback = WM_USER + 1;
 constexpr const char* kTrayClass = "Vorbix";
 constexpr const char* kTitle = "Hanetoki";  // the exit box's title
 constexpr const char* kWindowWatchStop = "WINDOW WATCH THREAD STOP";
+// The library's lines of a hook (its address follows) and of an unhook.
+constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
+constexpr const char* kUnhookSucceeded = "[VorbixDll]: KEY UNHOOK SUCCEED";
+
+// The keys the tests type, by scan code: Q, which their settings rewrite to A.
+constexpr int kQ = 0x10;
+constexpr int kA = 0x1E;
+// Target 1 is the fixtures' caption; Q is rewritten to A on presses.
+constexpr char kFixtureSettings[] =
+    "[Settings]\r\n"
+    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
+    "[ScanCode]\r\n"
+    "0x010=80,01e------:---------\r\n";
 
 inline std::string hwndText(HWND window) {
     return harness::hex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
@@ -45,6 +58,59 @@ inline bool trayIconShown(HWND trayWindow) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+// A rectangle of the screen copied into a bitmap of its own, whose pixels
+// are then compared with icons drawn over the copy's corner; the GDI objects
+// are released in reverse order.
+class ScreenCopy {
+public:
+    ScreenCopy(const RECT& rect, int width, int height)
+        : screen_(GetDC(nullptr)),
+          memory_(CreateCompatibleDC(screen_)),
+          bitmap_(CreateCompatibleBitmap(screen_, width, height)),
+          old_(SelectObject(memory_, bitmap_)),
+          background_(GetPixel(screen_, rect.right - 1, rect.bottom - 1)) {
+        BitBlt(memory_, 0, 0, width, height, screen_, rect.left, rect.top, SRCCOPY);
+        shown_ = pixels(width, height);
+    }
+    ScreenCopy(const ScreenCopy&) = delete;
+    ScreenCopy& operator=(const ScreenCopy&) = delete;
+    ~ScreenCopy() {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+
+    // The copy as it was taken, row by row.
+    const std::vector<COLORREF>& shown() const { return shown_; }
+    // The screen's pixel at the rectangle's bottom right corner.
+    COLORREF screenBackground() const { return background_; }
+    // icon drawn size by size over background at the copy's top left; the
+    // pixels drawn, row by row. The rest of the copy is drawn over too.
+    std::vector<COLORREF> draw(HICON icon, int size, COLORREF background) {
+        const HBRUSH brush = CreateSolidBrush(background);
+        const RECT all{0, 0, size, size};
+        FillRect(memory_, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory_, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+        return pixels(size, size);
+    }
+
+private:
+    std::vector<COLORREF> pixels(int width, int height) const {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(GetPixel(memory_, x, y));
+        return out;
+    }
+    HDC screen_;
+    HDC memory_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    COLORREF background_;
+    std::vector<COLORREF> shown_;
+};
+
 // Which standard icon a message box shows: its icon control's pixels on the
 // screen against each standard icon drawn here on the box's background;
 // "" when the box has no icon control or none matches. Wine's boxes and
@@ -59,16 +125,8 @@ inline std::string boxIconName(HWND box) {
     const int size = GetSystemMetrics(SM_CXICON);
     if (rect.right - rect.left < size || rect.bottom - rect.top < size) return "";
 
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, size, size, screen, rect.left, rect.top, SRCCOPY);
-    std::vector<COLORREF> shown;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) shown.push_back(GetPixel(memory, x, y));
-    const COLORREF background = GetPixel(screen, rect.right - 1, rect.bottom - 1);
-
+    ScreenCopy copy(rect, size, size);
+    const std::vector<COLORREF>& shown = copy.shown();
     const struct {
         const char* name;
         LPCSTR id;
@@ -77,24 +135,14 @@ inline std::string boxIconName(HWND box) {
     std::string best;
     std::size_t fewest = shown.size();
     for (const auto& icon : icons) {
-        const HBRUSH brush = CreateSolidBrush(background);
-        const RECT all{0, 0, size, size};
-        FillRect(memory, &all, brush);
-        DeleteObject(brush);
-        DrawIconEx(memory, 0, 0, LoadIconA(nullptr, icon.id), size, size, 0, nullptr, DI_NORMAL);
+        const std::vector<COLORREF> drawn = copy.draw(LoadIconA(nullptr, icon.id), size, copy.screenBackground());
         std::size_t differing = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                differing += GetPixel(memory, x, y) != shown[static_cast<std::size_t>(y * size + x)] ? 1 : 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += drawn[i] != shown[i] ? 1 : 0;
         if (differing < fewest) {
             fewest = differing;
             best = icon.name;
         }
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     // A few edge pixels may differ with the background; a wrong icon differs widely.
     return fewest <= shown.size() / 20 ? best : "";
 }
@@ -127,47 +175,32 @@ inline int trayIconPicture(HWND iconWindow, const std::string& program) {
     const int size = GetSystemMetrics(SM_CXSMICON);
     const HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr || width < size || height < size) return 0;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    std::vector<COLORREF> shown;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) shown.push_back(GetPixel(memory, x, y));
-    const COLORREF background = shown[0];
     int best = 0;
     std::size_t fewest = static_cast<std::size_t>(size * size);
-    for (int id : {IDI_NOTHING_HOOKED, IDI_OTHER_HOOKED, IDI_TARGET_HOOKED}) {
-        const HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, 0));
-        const HBRUSH brush = CreateSolidBrush(background);
-        const RECT all{0, 0, size, size};
-        FillRect(memory, &all, brush);
-        DeleteObject(brush);
-        DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-        std::vector<COLORREF> drawn;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) drawn.push_back(GetPixel(memory, x, y));
-        DestroyIcon(icon);
-        for (int dy = 0; dy + size <= height; ++dy)
-            for (int dx = 0; dx + size <= width; ++dx) {
-                std::size_t differing = 0;
-                for (int y = 0; y < size; ++y)
-                    for (int x = 0; x < size; ++x)
-                        differing += drawn[static_cast<std::size_t>(y * size + x)] !=
-                                             shown[static_cast<std::size_t>((y + dy) * width + x + dx)]
-                                         ? 1
-                                         : 0;
-                if (differing < fewest) {
-                    fewest = differing;
-                    best = id;
+    {
+        ScreenCopy copy(rect, width, height);
+        const std::vector<COLORREF>& shown = copy.shown();
+        const COLORREF background = shown[0];
+        for (int id : {IDI_NOTHING_HOOKED, IDI_OTHER_HOOKED, IDI_TARGET_HOOKED}) {
+            const HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, 0));
+            const std::vector<COLORREF> drawn = copy.draw(icon, size, background);
+            DestroyIcon(icon);
+            for (int dy = 0; dy + size <= height; ++dy)
+                for (int dx = 0; dx + size <= width; ++dx) {
+                    std::size_t differing = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x)
+                            differing += drawn[static_cast<std::size_t>(y * size + x)] !=
+                                                 shown[static_cast<std::size_t>((y + dy) * width + x + dx)]
+                                             ? 1
+                                             : 0;
+                    if (differing < fewest) {
+                        fewest = differing;
+                        best = id;
+                    }
                 }
-            }
+        }
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     FreeLibrary(module);
     return fewest <= static_cast<std::size_t>(size * size / 20) ? best : 0;
 }

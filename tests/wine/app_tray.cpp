@@ -7,25 +7,10 @@
 #include "app_balloon.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
-
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
-
-// Target 1 is the fixture's caption; Q is rewritten to A on presses.
-const std::string kSettings =
-    "[Settings]\r\n"
-    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
-    "[ScanCode]\r\n"
-    "0x010=80,01e------:---------\r\n";
-
-constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
-constexpr const char* kUnhookSucceeded = "[VorbixDll]: KEY UNHOOK SUCCEED";
 
 class AppTray : public ProgramTest {
 protected:
@@ -47,7 +32,7 @@ protected:
 
 TEST_F(AppTray, PauseReleasesTheTargetKeysPassUnchangedAndResumeHooksItAgain) {
     ASSERT_TRUE(run.copyProgram());
-    ASSERT_TRUE(run.writeSettings(kSettings));
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ProgramRun::Fixture* fixture = run.startFixture();
     ASSERT_NE(fixture, nullptr);
     OwnWindow own;
@@ -115,3 +100,4 @@ TEST_F(AppTray, AMissingSettingsFileGivesOneBalloonWithTheTextOfItsLogLine) {
 }
 
 }  // namespace
+}  // namespace apprun

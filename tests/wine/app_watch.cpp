@@ -6,15 +6,11 @@
 
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::OwnWindow;
-using apprun::ProgramRun;
-using apprun::ProgramTest;
 using harness::utf8ToAnsi;
 
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
 constexpr int kShiftL = 0x2A;
 constexpr int kKana = 0x70;
 
@@ -87,7 +83,7 @@ TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
     const int hook1 = run.waitFor(found1, mark);
     ASSERT_GE(hook1, 0) << "target 1 not hooked";
     EXPECT_EQ(run.waitFor("GST    WINDOW -> ACTIVE, Hanetoki fixture", hook1), hook1 + 1);
-    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", hook1, apprun::kHookTimeoutMs, true), 0);
+    ASSERT_GE(run.waitFor(apprun::kHookSucceeded, hook1, apprun::kHookTimeoutMs, true), 0);
     EXPECT_EQ(apprun::keyDowns(apprun::tap(*exact, kQ)), std::vector<int>{kA});
 
     // Its release when our window takes the front.
@@ -95,7 +91,7 @@ TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
     ASSERT_TRUE(own.toFront());
     const int released1 = run.waitFor("TARGET WINDOW -> INACTIVE", mark);
     EXPECT_GE(released1, 0);
-    EXPECT_GE(run.find("[VorbixDll]: KEY UNHOOK SUCCEED", mark), 0);
+    EXPECT_GE(run.find(apprun::kUnhookSucceeded, mark), 0);
 
     // Target 2, by the beginning of its Japanese caption.
     mark = run.messageCount();
@@ -105,7 +101,7 @@ TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
         run.waitFor("GST[2] WINDOW -> FOUND (hWnd=" + apprun::hwndText(prefixed->window) + "), " + caption2, mark);
     ASSERT_GE(hook2, 0) << "target 2 not hooked";
     EXPECT_EQ(run.waitFor("GST    WINDOW -> ACTIVE, " + caption2, hook2), hook2 + 1);
-    ASSERT_GE(run.waitFor("[VorbixDll]: KEY HOOK SUCCEED", hook2, apprun::kHookTimeoutMs, true), 0);
+    ASSERT_GE(run.waitFor(apprun::kHookSucceeded, hook2, apprun::kHookTimeoutMs, true), 0);
     EXPECT_EQ(apprun::keyDowns(apprun::tap(*prefixed, kQ)), std::vector<int>{kA});
 
     // Closing the hooked target releases it.
@@ -240,3 +236,4 @@ TEST_F(AppWatch, SettingsBesideTheProgramWhereverItIsStartedFrom) {
 }
 
 }  // namespace
+}  // namespace apprun

@@ -15,19 +15,8 @@
 #include "app_balloon.h"
 #include "app_run.h"
 
+namespace apprun {
 namespace {
-
-using apprun::ProgramRun;
-
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
-
-// Target 1 is the fixtures' caption; Q is rewritten to A on presses.
-const char kSettings[] =
-    "[Settings]\r\n"
-    "VirtualPC_WindowCaption1=Hanetoki fixture\r\n"
-    "[ScanCode]\r\n"
-    "0x010=80,01e------:---------\r\n";
 
 // One of the two tray programs, run from the test's directory.
 class Program {
@@ -97,7 +86,7 @@ protected:
                                  std::make_pair(harness::moduleDirectory(), std::string(VORBIX_DLL_FILE))})
             ASSERT_TRUE(CopyFileA((file.first + "\\" + file.second).c_str(), (dir_ + "\\" + file.second).c_str(), FALSE))
                 << file.second;
-        ASSERT_TRUE(harness::writeWholeFile(dir_ + "\\Vorbix.ini", kSettings));
+        ASSERT_TRUE(harness::writeWholeFile(dir_ + "\\Vorbix.ini", kFixtureSettings));
         wide_ = startFixture(harness::moduleDirectory());
         narrow_ = startFixture(i686_);
         ASSERT_NE(wide_, nullptr);
@@ -153,10 +142,9 @@ protected:
     // before the hook is set. The n-th hook line comes after.
     bool waitForHook(const Program& program, HWND window, int n) const {
         return waitForCount(program, program.foundLine(window), n) &&
-               harness::waitUntil([&] { return countStarting(program, kHookSucceeded) >= n; },
+               harness::waitUntil([&] { return countStarting(program, apprun::kHookSucceeded) >= n; },
                                   apprun::kHookTimeoutMs);
     }
-    static constexpr const char* kHookSucceeded = "[VorbixDll]: KEY HOOK SUCCEED";
     // A few passes of the watch loop (100 ms each) with the window in front.
     static void letPassesRun() {
         harness::waitUntil([] { return false; }, 800);
@@ -259,3 +247,4 @@ TEST_F(BitnessProgram, ATargetOfTheOtherBitnessGivesOneBalloonPerWindow) {
 }
 
 }  // namespace
+}  // namespace apprun

@@ -10,13 +10,9 @@
 
 #include "app_run.h"
 
+namespace apprun {
 namespace {
 
-using apprun::ProgramRun;
-using apprun::ProgramTest;
-
-constexpr int kQ = 0x10;
-constexpr int kA = 0x1E;
 constexpr const char* kBoxTitle = "Logging Error";
 
 // Q is rewritten to A; every key is traced, so the hooked process logs too.
@@ -113,3 +109,4 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
 }
 
 }  // namespace
+}  // namespace apprun

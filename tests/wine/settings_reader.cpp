@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "FakeAppSeams.h"
 #include "KeyLine.h"
 #include "KeyLineCases.h"
 #include "Settings.h"
@@ -21,17 +22,6 @@
 
 namespace vorbix {
 namespace {
-
-class Lines : public HookLibrary {
-public:
-    std::vector<std::string> lines;
-    HookResult hook(WindowHandle, std::int32_t) override { return HookResult{true, 0}; }
-    std::int32_t unhook() override { return 0; }
-    void keyTrace(bool) override {}
-    void pravikon(bool) override {}
-    void setScanMap(const ScanMap&) override {}
-    void logLine(const char* text) override { lines.push_back(text); }
-};
 
 class SettingsReader : public ::testing::Test {
 protected:
@@ -50,16 +40,14 @@ protected:
     std::string directory_;
     std::unique_ptr<AppState> state_{new AppState()};
     Win32ProfileSource profile_;
-    Lines library_;
+    FakeHookLibrary library_;
 };
 
 TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
     std::string file = "[Settings]\r\nKeyDefineList=on\r\n[ScanCode]\r\n";
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
         if (row.value == nullptr) continue;
-        char key[8];
-        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(row.scanCode));
-        file += std::string(key) + "=" + row.value + "\r\n";
+        file += cases::keyOf(row.scanCode) + "=" + row.value + "\r\n";
     }
     load(file);
     const Settings loaded = state_->settings();
@@ -78,7 +66,7 @@ TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
         }
         if (row.listing == nullptr) continue;
         bool listed = false;
-        for (const std::string& line : library_.lines) listed = listed || line == row.listing;
+        for (const std::string& line : library_.logLines()) listed = listed || line == row.listing;
         EXPECT_TRUE(listed) << row.listing;
     }
 }
@@ -95,7 +83,7 @@ TEST_F(SettingsReader, TheSampleFileLoadsItsTargetsAndKeys) {
     EXPECT_EQ(defined, 5);
     EXPECT_EQ(loaded.keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
     EXPECT_EQ(loaded.keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
-    for (const std::string& line : library_.lines) EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
+    for (const std::string& line : library_.logLines()) EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
 }
 
 TEST_F(SettingsReader, OverlongCaptionsAndOnInCapitals) {
@@ -117,8 +105,8 @@ TEST_F(SettingsReader, AFileWithAUtf8MarkIsNamedInTheLog) {
     } else {
         EXPECT_STREQ(state_->targets.caption[0], "") << "the mark hides the first section";
     }
-    ASSERT_FALSE(library_.lines.empty());
-    EXPECT_EQ(library_.lines.back(), "INI FILE ENCODING ERROR: " + directory_ +
+    ASSERT_FALSE(library_.logLines().empty());
+    EXPECT_EQ(library_.logLines().back(), "INI FILE ENCODING ERROR: " + directory_ +
                                          "\\Vorbix.ini is saved as UTF-8 with a byte order mark;"
                                          " save it as Shift_JIS (code page 932) without the mark");
 }

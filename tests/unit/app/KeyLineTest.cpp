@@ -62,27 +62,14 @@ std::vector<std::string> warningsOf(const std::vector<std::string>& lines) {
     return out;
 }
 
-template <std::size_t N>
-std::vector<std::string> listOf(const char* const (&texts)[N]) {
-    std::vector<std::string> out;
-    for (const char* text : texts)
-        if (text != nullptr) out.push_back(text);
-    return out;
-}
-
-std::string keyOf(int scanCode) {
-    char key[8];
-    std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(scanCode));
-    return key;
-}
+using cases::keyOf;
+using cases::listOf;
 
 std::string iniOfAllRows() {
     std::string ini = "[Settings]\r\nKeyDefineList=on\r\n[ScanCode]\r\n";
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
         if (row.value == nullptr) continue;
-        char key[8];
-        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(row.scanCode));
-        ini += std::string(key) + "=" + row.value + "\r\n";
+        ini += keyOf(row.scanCode) + "=" + row.value + "\r\n";
     }
     return ini;
 }

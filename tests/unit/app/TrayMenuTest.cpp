@@ -2,6 +2,7 @@
 // answers the exit question as the row says.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     }
     bool confirmExit() override {
         calls.push_back("ask exit");
+        if (whileAsking) whileAsking();
         return answerYes;
     }
     void shutDownNow() override { calls.push_back("shut down"); }
@@ -28,6 +30,9 @@ public:
     std::vector<std::string> calls;
     bool answerYes = false;
     bool threadStarts = true;
+    // What reaches the menu while the question is open (its box runs a
+    // message loop).
+    std::function<void()> whileAsking;
 };
 
 constexpr std::uintptr_t menuCommand(std::uint32_t id) { return id; }
@@ -166,20 +171,14 @@ TEST(TrayMenu, CommandsWhileADialogIsOpenDoNothing) {
 // The question is asked with the menu away, and a command that reaches the
 // window while it is open (the box runs a message loop) does nothing.
 TEST(TrayMenu, CommandsWhileTheExitQuestionIsOpenDoNothing) {
-    class Reentering : public RecordingMenuPlatform {
-    public:
-        bool confirmExit() override {
-            calls.push_back("ask exit");
-            menu->command(menuCommand(40001));
-            menu->command(menuCommand(40004));
-            return false;
-        }
-        TrayMenu* menu = nullptr;
-    } platform;
+    RecordingMenuPlatform platform;
     std::atomic<std::uint8_t> quit{0}, reload{0};
     vorbix::PauseSwitch pause;
     TrayMenu menu(platform, quit, reload, pause);
-    platform.menu = &menu;
+    platform.whileAsking = [&menu] {
+        menu.command(menuCommand(40001));
+        menu.command(menuCommand(40004));
+    };
     menu.command(menuCommand(40004));
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
     EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
@@ -239,20 +238,15 @@ TEST(TrayMenu, CloseAndEndOfSession) {
 // answer to a question that was open (its box ran the message loop that
 // delivered the end) or a dialog thread that ends late.
 TEST(TrayMenu, NothingTouchesTheTrayAfterTheSessionEnded) {
-    class EndingDuringQuestion : public RecordingMenuPlatform {
-    public:
-        bool confirmExit() override {
-            calls.push_back("ask exit");
-            menu->endSession(true);
-            menu->endSession(true);
-            return true;
-        }
-        TrayMenu* menu = nullptr;
-    } platform;
+    RecordingMenuPlatform platform;
+    platform.answerYes = true;
     std::atomic<std::uint8_t> quit{0}, reload{0};
     vorbix::PauseSwitch pause;
     TrayMenu menu(platform, quit, reload, pause);
-    platform.menu = &menu;
+    platform.whileAsking = [&menu] {
+        menu.endSession(true);
+        menu.endSession(true);
+    };
     menu.close();
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "shut down"}));
     EXPECT_EQ(menu.state(), TrayMenu::State::Ended);

@@ -2,35 +2,19 @@
 // balloons of each cause (once per window, once per load) and their log
 // lines, and the pause switch.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
 #include "FakeAppSeams.h"
+#include "TextCodes.h"
 #include "TrayStatus.h"
 
 namespace vorbix {
 namespace {
 
-// Code page 932 and UTF-8, converted here independently of the product's
-// byte escapes, so that the expected texts read as the user reads them.
-std::string convert(const char* to, const char* from, const std::string& text) {
-    iconv_t cd = iconv_open(to, from);
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = text;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << text;
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-std::string cp932(const std::string& utf8) { return convert("CP932", "UTF-8", utf8); }
-std::string utf8(const std::string& cp932Text) { return convert("UTF-8", "CP932", cp932Text); }
+using textcodes::cp932;
+using textcodes::utf8;
 
 using Kind = WatchState::Kind;
 
