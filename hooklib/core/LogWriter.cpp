@@ -669,9 +669,8 @@ std::size_t LogWriter::explain(char* out, std::size_t size, const char* label, c
 bool LogWriter::toldFolderFault(std::uint32_t error) {
     using PathKind = LogPlatform::PathKind;
     // The file's directory: the text before its last separator.
-    std::size_t cut = 0;
-    for (std::size_t i = 0; currentFile_[i] != 0; i += characterLength(currentFile_ + i))
-        if (currentFile_[i] == '\\') cut = i;
+    const char* separator = cp932::findLast(currentFile_, '\\');
+    const std::size_t cut = separator != nullptr ? static_cast<std::size_t>(separator - currentFile_) : 0;
     char directory[kNameBytes] = {};
     std::memcpy(directory, currentFile_, cut);
     const PathKind directoryKind = cut == 0 ? PathKind::Directory : platform_.pathKind(directory);
