@@ -147,15 +147,6 @@ bool TrayStatus::update(const WatchState& state) {
     return true;
 }
 
-bool TrayStatus::Seen::first(WindowHandle window) {
-    for (WindowHandle seen : windows) {
-        if (seen == window) return false;
-    }
-    windows[next] = window;
-    next = (next + 1) % kRemembered;
-    return true;
-}
-
 void TrayStatus::startBalloon() {
     Text title(balloon_.title, sizeof balloon_.title);
     heading(title, bits_);

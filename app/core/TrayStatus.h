@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "AppPlatform.h"
+#include "RecentWindows.h"
 
 namespace vorbix {
 
@@ -77,21 +78,14 @@ public:
     const Balloon* loaded(const LoadFindings& findings);
 
 private:
-    // Windows already told of, for one cause: a ring of the last few.
-    struct Seen {
-        WindowHandle windows[kRemembered] = {};
-        int next = 0;
-        // true the first time for window, which is then remembered
-        bool first(WindowHandle window);
-    };
-
     void startBalloon();
 
     BuildBits bits_;
     const char* otherBuild_;
     char tooltip_[kTooltipBytes] = {};
-    Seen otherBitness_;
-    Seen hookFailed_;
+    // Windows already told of, per cause.
+    RecentWindows<kRemembered> otherBitness_;
+    RecentWindows<kRemembered> hookFailed_;
     Balloon balloon_;
 };
 

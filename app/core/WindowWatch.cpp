@@ -170,11 +170,7 @@ void WindowWatch::hookFailed(WindowHandle window, std::uint32_t error) {
 
 bool WindowWatch::otherBitness(WindowHandle window) {
     if (windows_.windowBitness(window) != Bitness::Other) return false;
-    for (WindowHandle reported : reportedOthers_) {
-        if (reported == window) return true;
-    }
-    reportedOthers_[nextReported_] = window;
-    nextReported_ = (nextReported_ + 1) % kRememberedOthers;
+    if (!reportedOthers_.first(window)) return true;
     std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s",
                   handleValue(window), text_, otherBuild_);
     library_.logLine(line_);

@@ -17,6 +17,7 @@
 
 #include "AppPlatform.h"
 #include "AppState.h"
+#include "RecentWindows.h"
 #include "TrayStatus.h"
 
 namespace vorbix {
@@ -80,8 +81,7 @@ private:
     char reason_[kBalloonTextBytes] = {};  // the system's text of a failed hook's error
     // Windows of the other bitness already named in the log, so that one
     // left in front is named once and not in every pass.
-    WindowHandle reportedOthers_[kRememberedOthers] = {};
-    int nextReported_ = 0;
+    RecentWindows<kRememberedOthers> reportedOthers_;
     // The window whose hook failed, while it stays in front; 0 once another
     // window (or none) was in front, so that it is tried again when it returns.
     WindowHandle refusedWindow_ = 0;
