@@ -1,8 +1,11 @@
 #include "Win32AppPlatform.h"
 
+#include <cstring>
+
 #include "Bitness.h"
 #include "TrayIcon.h"
 #include "Vorbix.h"
+#include "win32/SystemErrorText.h"
 
 namespace vorbix {
 
@@ -28,15 +31,8 @@ Bitness Win32WindowSource::windowBitness(WindowHandle window) { return bitnessOf
 std::size_t Win32WindowSource::errorText(std::uint32_t error, char* out, std::size_t size) {
     if (size == 0) return 0;
     out[0] = '\0';
-    if (error == 0) return 0;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), out,
-                                  static_cast<DWORD>(size < 0xFFFF ? size : 0xFFFF), nullptr);
-    if (length >= size) length = static_cast<DWORD>(size - 1);
-    // The system's texts end in a line end.
-    while (length > 0 && static_cast<unsigned char>(out[length - 1]) <= 0x20) --length;
-    out[length] = '\0';
-    return length;
+    if (error != 0) systemErrorText(error, out, size);
+    return std::strlen(out);
 }
 
 HookResult Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Cp932.h"
+#include "SystemErrorText.h"
 
 namespace {
 
@@ -202,19 +203,7 @@ vorbix::LogPlatform::PathKind Win32LogPlatform::pathKind(const char* path) {
 }
 
 void Win32LogPlatform::systemErrorText(std::uint32_t code, char* out, std::size_t size) {
-    if (size == 0) return;
-    out[0] = 0;
-    // A buffer of our own: no allocation, and a text longer than the
-    // caller's room is cut at a whole character.
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    if (length == 0 || length >= sizeof text) return;
-    // One line: inner line ends become blanks, trailing ones go.
-    for (DWORD i = 0; i < length; ++i)
-        if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
-    while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
-    vorbix::cp932::append(out, size, 0, text, length);
+    vorbix::systemErrorText(code, out, size);
 }
 
 void Win32LogPlatform::tell(const char* text, const char* caption) {
