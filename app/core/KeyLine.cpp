@@ -223,7 +223,7 @@ int readKeyOf(const char* name, std::size_t length) {
     return value <= 0xFF ? value : -1;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isSpace(char c) { return isReaderBlank(static_cast<unsigned char>(c)); }
 
 // Whether a listed value [begin, end) reads as a value that is not empty:
 // without the blanks around it and one pair of enclosing quotes, which the
@@ -232,7 +232,7 @@ bool hasValue(const char* begin, const char* end) {
     while (begin < end && isSpace(*begin)) ++begin;
     while (end > begin && isSpace(end[-1])) --end;
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    const bool quoted = length >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin;
+    const bool quoted = length >= 2 && isReaderQuote(*begin) && end[-1] == *begin;
     return length > (quoted ? 2u : 0u);
 }
 

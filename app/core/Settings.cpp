@@ -29,12 +29,6 @@ bool readFlag(ProfileSource& profile, const char* directory, const char* key, bo
     return isOnValue(value);
 }
 
-// What the readers take off either end of a value: blanks and tabs, and in
-// Wine's reader the other white-space characters too.
-bool strippedAtEnds(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool quote(char c) { return c == '"' || c == '\''; }
-
 // The values' log lines, with the trace and Pravikon flags handed to the
 // library, in the order the log has always shown them.
 void logSettings(const Settings& value, const char* path, HookLibrary& library) {
@@ -152,9 +146,9 @@ void valueAsWritten(const char* text, char* out, std::size_t size) {
     const std::size_t length = std::strlen(text);
     // A trail byte of code page 932 is 0x40 or above: a last byte that is a
     // blank or a quote is that character, never the half of another.
-    const bool enclose = length > 0 && (strippedAtEnds(static_cast<unsigned char>(text[0])) ||
-                                        strippedAtEnds(static_cast<unsigned char>(text[length - 1])) ||
-                                        (length >= 2 && quote(text[0]) && text[length - 1] == text[0]));
+    const bool enclose = length > 0 && (isReaderBlank(static_cast<unsigned char>(text[0])) ||
+                                        isReaderBlank(static_cast<unsigned char>(text[length - 1])) ||
+                                        (length >= 2 && isReaderQuote(text[0]) && text[length - 1] == text[0]));
     std::snprintf(out, size, enclose ? "\"%s\"" : "%s", text);
 }
 

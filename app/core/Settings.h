@@ -47,6 +47,12 @@ bool isOnValue(const char* value);
 // page 932 with Japanese characters is almost never valid UTF-8.
 bool looksLikeUtf8(const char* text);
 
+// What the system's reader takes off either end of a value: blanks and tabs,
+// and in Wine's reader the other white-space characters too; and the quotes
+// of one enclosing pair.
+inline bool isReaderBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isReaderQuote(char c) { return c == '"' || c == '\''; }
+
 // The text to hand to WriteSetting so that ReadSetting gives text back
 // exactly. The system's reader drops leading and trailing blanks and one pair
 // of enclosing quotes ("..." or '...'): such a value is written enclosed in
