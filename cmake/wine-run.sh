@@ -4,6 +4,15 @@
 # code page 932 (LANG=ja_JP.UTF-8) and an X display.
 # When DISPLAY is not set, an Xvfb is started for this run and stopped after it.
 #   wine-run.sh program.exe [args...]
+#   wine-run.sh --prefix        only makes the prefix (before timed test runs)
+#
+# A 64-bit program (PE32+), and Wine's own programs named without a path
+# (cmd, regedit, explorer), go straight to Wine's 64-bit loader. /usr/bin/wine
+# always starts the 32-bit loader first, which then re-executes the 64-bit
+# one: on a host that runs no 32-bit code natively that costs a minute of
+# emulation per start. The loader is called by its own name: Wine derives the
+# loader it re-executes from argv[0], so a link named "wine" would go back to
+# the 32-bit one.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -44,6 +53,12 @@ if [ -z "${DISPLAY:-}" ]; then
   [ -n "${DISPLAY:-}" ] || { echo "wine-run: no free display for Xvfb" >&2; exit 1; }
 fi
 
+# Debian keeps the 64-bit loader out of PATH; other systems name it wine64 or
+# have only one loader.
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
+export wine64
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 ready() { [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg"; }
 if ! ready; then
@@ -56,9 +71,22 @@ if ! ready; then
       WINEARCH= wineserver -k >/dev/null 2>&1 || true
       rm -rf "$WINEPREFIX"
     fi
-    wineboot -i >/dev/null 2>&1'
+    "$wine64" wineboot -i >/dev/null 2>&1'
 fi
+[ "${1:-}" = --prefix ] && exit 0
 
-wine "$@"
+# Machine field of the PE header: 0x8664 for PE32+ x86-64, 0x14c for PE32 i386.
+pe_machine() {
+  [ -f "$1" ] || return 1
+  local at
+  at=$(od -An -t u4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ') || return 1
+  [ -n "$at" ] || return 1
+  od -An -t x2 -j $((at + 4)) -N 2 "$1" 2>/dev/null | tr -d ' '
+}
+# Only a 32-bit program of ours takes the 32-bit loader; the prefix's own
+# programs, found on its path, are 64-bit.
+loader=$wine64
+[ "$(pe_machine "${1:-}")" = 014c ] && loader=wine
+"$loader" "$@"
 rc=$?
 exit $rc
