@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -130,8 +131,25 @@ inline void pumpMessages() {
     }
 }
 
+// The runner's factor for a program that runs 32-bit code on a host that
+// emulates it (VORBIX_WAIT_SCALE, set by the test's definition): every wait
+// of the harness grows by it, what is waited for stays the same.
+inline DWORD waitScale() {
+    static const DWORD scale = [] {
+        char text[16] = {};
+        const DWORD length = GetEnvironmentVariableA("VORBIX_WAIT_SCALE", text, sizeof text);
+        const long value = length > 0 && length < sizeof text ? std::strtol(text, nullptr, 10) : 1;
+        return value >= 1 && value <= 1000 ? static_cast<DWORD>(value) : 1UL;
+    }();
+    return scale;
+}
+
+inline ULONGLONG deadlineAfter(DWORD timeoutMs) {
+    return GetTickCount64() + static_cast<ULONGLONG>(timeoutMs) * waitScale();
+}
+
 inline bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    const ULONGLONG end = deadlineAfter(timeoutMs);
     for (;;) {
         pumpMessages();
         if (done()) return true;
@@ -183,7 +201,7 @@ public:
     bool wait(DWORD timeoutMs, bool pump) {
         if (!info_.hProcess) return false;
         if (pump) return waitForHandle(info_.hProcess, timeoutMs);
-        return WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        return WaitForSingleObject(info_.hProcess, timeoutMs * waitScale()) == WAIT_OBJECT_0;
     }
     DWORD exitCode() const {
         DWORD code = 0xFFFFFFFF;
@@ -460,9 +478,9 @@ inline bool heldInFront(HWND window, DWORD heldMs, DWORD timeoutMs) {
 // before arrive late, on a loaded machine seconds late, and take the front
 // back: a key typed then goes to that window.
 inline bool settleInFront(HWND window, DWORD threadId, DWORD settleMs, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    const ULONGLONG end = deadlineAfter(timeoutMs);
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        if (!bringToFront(window, threadId, static_cast<DWORD>(end - now))) return false;
+        if (!bringToFront(window, threadId, static_cast<DWORD>((end - now) / waitScale()) + 1)) return false;
         // Lost again within the wait: brought back.
         if (heldInFront(window, settleMs, settleMs + 1000)) return true;
     }

@@ -5,7 +5,7 @@
 # the 32-bit build (the windows preset) built first.
 vorbix_wine_test(bitness_window
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_window.cpp ${CMAKE_SOURCE_DIR}/app/win32/Bitness.cpp
-  TIMEOUT 120)
+  TIMEOUT 120 I386)
 target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32 ${CMAKE_SOURCE_DIR}/app/core
                                                   ${CMAKE_SOURCE_DIR}/hooklib/core)
 add_dependencies(bitness_window fixture_window)  # hook.cmake
@@ -19,7 +19,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   # Both tray programs at once, each with fixtures of both bitnesses.
   if(TARGET Vorbix_program)
     vorbix_wine_test(bitness_program SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_program.cpp
-                     LIBS shell32 GTest::gtest_main TIMEOUT 180)
+                     LIBS shell32 GTest::gtest_main TIMEOUT 180 I386)
     target_compile_definitions(bitness_program PRIVATE VORBIX_I686_BIN="Z:${VORBIX_I686_BIN_DIR}")
     target_include_directories(bitness_program PRIVATE ${CMAKE_SOURCE_DIR}/resources)
     add_dependencies(bitness_program Vorbix_program Vorbix fixture_window)
