@@ -21,3 +21,19 @@ if(TARGET Vorbix_program)
     endif()
   endforeach()
 endif()
+
+# The program's headers and the resources it loads by id, read from the file
+# without running it (so they are checked where 32-bit code cannot run).
+if(TARGET Vorbix_program)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(program_format pei-x86-64)
+  else()
+    set(program_format pei-i386)
+  endif()
+  add_test(NAME vorbix_exe_headers
+    COMMAND ${CMAKE_COMMAND} -E env OBJDUMP=${CMAKE_OBJDUMP} WINDRES=${CMAKE_RC_COMPILER}
+            ${CMAKE_CURRENT_SOURCE_DIR}/check_exe.sh $<TARGET_FILE:Vorbix_program> --format ${program_format}
+            --resource "103 MENU" --resource "104 DIALOGEX" --resource "105 DIALOGEX"
+            --resource "143 14 " --resource "144 14 " --resource "145 14 "
+            --resource "STRINGTABLE" --resource "1 VERSIONINFO" --resource "1 24 ")
+endif()
