@@ -1031,8 +1031,8 @@ void expectWholeLines(const MonitorLayout& layout) {
     for (const MonitorLayout::Line& line : layout.lines) {
         SCOPED_TRACE(line.text);
         std::printf("%s: \"%s\" ends at %ld of %ld, bottom %ld of %ld (widest digit '%s')\n", layout.face.c_str(),
-                    withDigits(line.text, 'X').c_str(), line.right, static_cast<long>(layout.formatting.right),
-                    line.bottom, static_cast<long>(layout.formatting.bottom), layout.widestDigit.c_str());
+                    line.text.c_str(), line.right, static_cast<long>(layout.formatting.right), line.bottom,
+                    static_cast<long>(layout.formatting.bottom), layout.widestDigit.c_str());
         EXPECT_LE(line.right, layout.formatting.right) << "cut at the right, in " << layout.face;
         EXPECT_LE(line.bottom, layout.formatting.bottom) << "cut at the bottom, in " << layout.face;
     }
