@@ -173,8 +173,14 @@ def main():
         # The pictures of docs/ stay out, as the zip holds none.
         user_part = re.sub(r"^!\[.*\]\(docs/[^)]*\)\n", "", user_part, flags=re.M)
         check_text("README.md", contents["README.md"], user_part.encode("utf-8"))
-        if "scripts/" in contents["README.md"].decode("utf-8"):
+        zipped = contents["README.md"].decode("utf-8")
+        if "scripts/" in zipped:
             fail("the zip's README names the developers' scripts")
+        # Nor does it send the reader to a part that it leaves out.
+        left_out = readme.split("\n" + MARKER + "\n", 1)[1]
+        for heading in re.findall(r"^#+ (.+)$", left_out, flags=re.M):
+            if '"%s"' % heading in zipped:
+                fail("the zip's README points to \"%s\", which it leaves out" % heading)
 
     with open(os.path.join(source_dir, "resources", "Vorbix.ini"), "rb") as f:
         if contents.get("Vorbix.ini") != f.read():

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -196,7 +197,7 @@ const ControlRow kSettingsControls[] = {
     {"monitor frame", kNone, kStatic, "", 138, 60, 114, 69, SS_LEFT | SS_SUNKEN, 0},
     {"heading monitor", kNone, kStatic, "最後に横取ったScanCode情報", 141, 63, 105, 9, kLabel, 0},
     {"mode monitor", 1020, kEdit, "", 150, 75, 78, 12, kMonitorEdit, 0},
-    {"keystroke monitor", 1015, kEdit, "", 150, 87, 75, 24, kMonitorEdit | ES_MULTILINE, 0},
+    {"keystroke monitor", 1015, kEdit, "", 150, 87, 100, 24, kMonitorEdit | ES_MULTILINE, 0},
     {"edit settings", 1019, kButton, "編集...", 228, 117, 24, 11, BS_PUSHBUTTON, 0},
     {"input method monitor", 1021, kEdit, "", 150, 115, 75, 12, kMonitorEdit, 0},
     {"log button", 1001, kButton, "...", 138, 136, 9, 12, BS_PUSHBUTTON, 0},
@@ -962,6 +963,109 @@ TEST_F(MonitorRun, TheEditsChangeWithEachKeyTypedIntoTheHookedWindow) {
     EXPECT_TRUE(type(0x1E, false));
     EXPECT_TRUE(type(0x1E, true));
     GST_UNHOOK();
+}
+
+// How the keystroke monitor lays out its text, as the edit itself places each
+// line (tab stops and margins included), in the dialog's font.
+struct MonitorLayout {
+    std::string face;
+    std::string widestDigit;
+    RECT formatting{};
+    struct Line {
+        std::string text;
+        long right;   // right end of the line's last character
+        long bottom;  // bottom of the line
+    };
+    std::vector<Line> lines;
+};
+
+MonitorLayout layoutOf(HWND edit) {
+    MonitorLayout layout;
+    const std::string text = harness::windowText(edit);
+    SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&layout.formatting));
+    HDC dc = GetDC(edit);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    char face[LF_FACESIZE] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    layout.face = face;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    long widest = -1;
+    for (const char digit : std::string("0123456789abcdef")) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, &digit, 1, &size);
+        if (size.cx > widest) {
+            widest = size.cx;
+            layout.widestDigit = std::string(1, digit);
+        }
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const LRESULT at = SendMessageA(edit, EM_POSFROMCHAR, end - 1, 0);
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.c_str() + end - 1, 1, &size);
+            layout.lines.push_back({text.substr(start, end - start), static_cast<short>(LOWORD(at)) + size.cx,
+                                    static_cast<short>(HIWORD(at)) + metrics.tmHeight});
+        }
+        start = end + 2;
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    return layout;
+}
+
+// Every hexadecimal digit after "0x" made the given digit.
+std::string withDigits(std::string text, char digit) {
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        for (std::size_t i = at + 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
+            text[i] = digit;
+    }
+    return text;
+}
+
+void expectWholeLines(const MonitorLayout& layout) {
+    ASSERT_EQ(layout.lines.size(), 3u);
+    for (const MonitorLayout::Line& line : layout.lines) {
+        SCOPED_TRACE(line.text);
+        std::printf("%s: \"%s\" ends at %ld of %ld, bottom %ld of %ld (widest digit '%s')\n", layout.face.c_str(),
+                    line.text.c_str(), line.right, static_cast<long>(layout.formatting.right), line.bottom,
+                    static_cast<long>(layout.formatting.bottom), layout.widestDigit.c_str());
+        EXPECT_LE(line.right, layout.formatting.right) << "cut at the right, in " << layout.face;
+        EXPECT_LE(line.bottom, layout.formatting.bottom) << "cut at the bottom, in " << layout.face;
+    }
+}
+
+TEST_F(MonitorRun, TheKeystrokeShowsAllEightDigitsOfWParamAndLParam) {
+    auto run = open();
+    HWND dialog = run->find(kSettingsTitle);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(frontFixture(dialog));
+    GST_HOOK(fixture.window(), vorbix::GuestHiragana);
+    ASSERT_TRUE(type(0x1E, false, kWindowTimeoutMs));
+    ASSERT_TRUE(type(0x1E, true));
+    GST_UNHOOK();
+
+    HWND edit = GetDlgItem(dialog, IDC_KEYSTROKE_MONITOR);
+    const std::string shown = harness::windowText(edit);
+    EXPECT_EQ(shown, "code\t= 0x0000\r\nwParam\t= 0x00000041\r\nlParam\t= 0xc01e0001");
+    {
+        SCOPED_TRACE("the key typed");
+        expectWholeLines(layoutOf(edit));
+    }
+    // Any other key: every digit the widest that the font has.
+    const std::string widest = withDigits(shown, layoutOf(edit).widestDigit[0]);
+    SetWindowTextA(edit, widest.c_str());
+    ASSERT_EQ(harness::windowText(edit), widest);
+    {
+        SCOPED_TRACE("the widest digits");
+        expectWholeLines(layoutOf(edit));
+    }
+
+    press(dialog, IDCANCEL);
+    ASSERT_TRUE(run->waitEnd());
 }
 
 // The dialog's thread held in a write of OK (a slow disk, the shell starting
