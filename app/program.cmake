@@ -43,7 +43,7 @@ add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VO
 # windres is not scanned for what it reads: name it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
   INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
-  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.ini;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
 add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib

@@ -12,6 +12,11 @@
 
 namespace vorbix {
 
+// System error codes the program tells apart.
+constexpr std::uint32_t kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t kPathNotFound = 3;  // ERROR_PATH_NOT_FOUND
+constexpr std::uint32_t kFileExists = 80;   // ERROR_FILE_EXISTS
+
 // The settings file: the system's initialization-file reader and writer on a
 // full path that the caller forms anew for every access.
 class ProfileSource {
@@ -27,9 +32,20 @@ public:
     // file, section and key when needed. false when the system reports that
     // the value was not written.
     virtual bool write(const char* path, const char* section, const char* key, const char* text) = 0;
-    // Up to size raw bytes from the start of the file (to tell its encoding);
-    // 0 when it is missing or cannot be read.
-    virtual std::size_t readStart(const char* path, unsigned char* out, std::size_t size) = 0;
+    // Up to size raw bytes from the start of the file (to tell its encoding
+    // and whether it is there); 0 when it is missing or cannot be read. error
+    // gets 0 when the file was read, else the system's error code:
+    // kFileNotFound or kPathNotFound for a file that is not there, another
+    // code (a sharing violation, access denied) for one that is there.
+    virtual std::size_t readStart(const char* path, unsigned char* out, std::size_t size,
+                                  std::uint32_t& error) = 0;
+    // A new file of size bytes (CREATE_NEW: a file that is there already is
+    // left as it is and fails with kFileExists). false with the system's
+    // error code in error when it was not written whole.
+    virtual bool create(const char* path, const void* bytes, std::size_t size, std::uint32_t& error) = 0;
+    // The system's text for an error code of the calls above, on one line,
+    // into out (size bytes, NUL terminated); "" when there is none.
+    virtual void errorText(std::uint32_t error, char* out, std::size_t size) = 0;
     // GetPrivateProfileSectionA(section, out, size, path): each line of the
     // section as one NUL-terminated text "key=value" (a line without "=" as
     // its text alone), a second NUL after the last; "\0\0" for a missing file

@@ -135,9 +135,30 @@ bool isPrintable(unsigned char c) { return c > kBlank && c < 0x7F; }
 // What a user reads as a hexadecimal digit: capitals too.
 bool looksLikeDigit(unsigned char c) { return hexDigitValue(c) >= 0 || (c >= 'A' && c <= 'F'); }
 
-// The byte as a warning names it.
-void describeByte(unsigned char c, char* out, std::size_t size) {
-    if (c == kBlank) {
+bool isAscii(unsigned char c) { return c < 0x80; }
+bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+// The byte at of a padded line as a warning names it. A double-byte
+// character is named whole, also from its second byte: full-width digits
+// typed with the input method on look like a key code but are none, and
+// shift the codes after them by a byte each.
+void describeByte(const unsigned char* line, std::size_t at, char* out, std::size_t size) {
+    // Only a walk from the start tells where a character begins.
+    std::size_t start = 0;
+    bool wide = false;
+    while (start <= at) {
+        wide = cp932::isLeadByte(line[start]) && isTrailByte(line[start + 1]);
+        const std::size_t next = start + (wide ? 2 : 1);
+        if (next > at) break;
+        start = next;
+    }
+    const unsigned char c = line[at];
+    if (wide) {
+        std::snprintf(out, size, "%s full-width character '%c%c'", start < at ? "part of a" : "a", line[start],
+                      line[start + 1]);
+    } else if (c >= 0xA1 && c <= 0xDF) {
+        std::snprintf(out, size, "a half-width katakana '%c'", c);
+    } else if (c == kBlank) {
         std::snprintf(out, size, "a blank");
     } else if (c >= 'A' && c <= 'F') {
         std::snprintf(out, size, "a capital letter '%c'", c);
@@ -182,9 +203,11 @@ private:
 void checkKeyCode(const unsigned char* line, std::size_t length, std::size_t at, const char* group, int scanCode,
                   WarningWriter& w) {
     const unsigned char* code = line + at;
-    bool anyDigit = false;
-    for (std::size_t i = 0; i < 3; ++i) anyDigit = anyDigit || looksLikeDigit(code[i]);
-    if (!anyDigit || tripletValue(code) >= 0) return;
+    // A code of no digit at all means no key on purpose, unless it is not
+    // ASCII: then it was meant as one (full-width digits) and is read as none.
+    bool meant = false;
+    for (std::size_t i = 0; i < 3; ++i) meant = meant || looksLikeDigit(code[i]) || !isAscii(code[i]);
+    if (!meant || tripletValue(code) >= 0) return;
     std::size_t bad = 0;
     while (bad < 3 && hexDigitValue(code[bad]) >= 0) ++bad;
     char text[kWarningTextBytes];
@@ -200,8 +223,8 @@ void checkKeyCode(const unsigned char* line, std::size_t length, std::size_t at,
     bool plain = true;
     for (std::size_t i = 0; i < 3; ++i) plain = plain && (isPrintable(code[i]) || code[i] == kBlank);
     if (plain) std::snprintf(shown, sizeof shown, "\"%c%c%c\" ", code[0], code[1], code[2]);
-    char what[32];
-    describeByte(code[bad], what, sizeof what);
+    char what[48];
+    describeByte(line, at + bad, what, sizeof what);
     std::snprintf(text, sizeof text, "the key code %sat positions %u-%u (%s) has %s at position %u: read as no key",
                   shown, static_cast<unsigned>(at), static_cast<unsigned>(at + 2), group, what,
                   static_cast<unsigned>(at + bad));
@@ -263,8 +286,8 @@ std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out) {
             std::snprintf(text, sizeof text, "the line ends before the flag digit at position %u: read as 0",
                           static_cast<unsigned>(at));
         } else {
-            char what[32];
-            describeByte(line[at], what, sizeof what);
+            char what[48];
+            describeByte(line, at, what, sizeof what);
             std::snprintf(text, sizeof text,
                           "the flag digit at position %u is %s, not a lowercase hexadecimal digit: read as 0",
                           static_cast<unsigned>(at), what);

@@ -63,8 +63,10 @@ public:
 
 // The warnings of the value of scanCode (as the reader returned it; at most
 // its first 255 bytes are used): a flag digit that is no lowercase digit; a
-// key code of a present group that mixes digits with other bytes (a code of
-// no digit at all, such as "---" or blanks, means "no key" on purpose); a
+// key code of a present group that mixes digits with other bytes, or holds a
+// byte that is not ASCII (full-width digits typed with the input method on;
+// a code of no digit at all, such as "---" or blanks, means "no key" on
+// purpose); a
 // group with text whose marker is a blank or lies past the line's end; a line
 // that ends inside a key code; text past the last group. An empty value has
 // none. Returns how many were added.

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -50,18 +51,46 @@ void logSettings(const Settings& value, const char* path, HookLibrary& library) 
     library.logLine(line);
 }
 
+// The file's first bytes: whether it is there, whether it could be read,
+// and whether it starts with a UTF-8 byte order mark.
+struct FileStart {
+    std::size_t bytes = 0;   // 0: no file, an empty one, or one that could not be read
+    std::uint32_t error = 0;  // the system's code when it is there but could not be read
+    bool marked = false;
+};
+
+FileStart readFileStart(ProfileSource& profile, const char* path) {
+    FileStart start;
+    unsigned char first[sizeof kByteOrderMark] = {};
+    std::uint32_t error = 0;
+    start.bytes = profile.readStart(path, first, sizeof first, error);
+    if (error != kFileNotFound && error != kPathNotFound) start.error = error;
+    start.marked = start.bytes == sizeof first && std::memcmp(first, kByteOrderMark, sizeof first) == 0;
+    return start;
+}
+
+// A file that is there but held by another program reads as empty through
+// the system's reader: say why, rather than let it pass for a missing one.
+void logReadError(ProfileSource& profile, const char* path, std::uint32_t error, LoadFindings* findings,
+                  HookLibrary& library) {
+    char reason[sizeof LoadFindings{}.readReason];
+    profile.errorText(error, reason, sizeof reason);
+    char line[kLoadLineBytes];
+    std::snprintf(line, sizeof line, "INI FILE READ ERROR: %s cannot be read (error %u%s%s)", path,
+                  static_cast<unsigned>(error), reason[0] != 0 ? ": " : "", reason);
+    library.logLine(line);
+    if (findings != nullptr) {
+        findings->readError = error;
+        std::memcpy(findings->readReason, reason, sizeof reason);
+    }
+}
+
 // The file is code page 932 text. Windows' reader takes a UTF-8 byte order
 // mark for part of the first line and misses the first section; UTF-8
 // values are other bytes than the captions and key codes meant. Either way
 // the user would see nothing work: say so, once per load.
-// Returns whether the file has the mark; startBytes gets how many bytes
-// there were to look at (0: no file, or an empty one).
-bool logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLibrary& library,
-                 std::size_t& startBytes) {
+void logEncoding(const char* path, bool marked, bool utf8Seen, HookLibrary& library) {
     char line[kLoadLineBytes];
-    unsigned char start[sizeof kByteOrderMark] = {};
-    startBytes = profile.readStart(path, start, sizeof start);
-    const bool marked = startBytes == sizeof start && std::memcmp(start, kByteOrderMark, sizeof start) == 0;
     if (marked) {
         std::snprintf(line, sizeof line,
                       "INI FILE ENCODING ERROR: %s is saved as UTF-8 with a byte order mark;"
@@ -73,7 +102,12 @@ bool logEncoding(ProfileSource& profile, const char* path, bool utf8Seen, HookLi
                       "INI FILE ENCODING ERROR: %s is saved as UTF-8; save it as Shift_JIS (code page 932)", path);
         library.logLine(line);
     }
-    return marked;
+}
+
+bool anyKeyDefined(const ScanMap& table) {
+    for (const ScanMapEntry& entry : table.entries)
+        if (entry.defined != 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -192,12 +226,27 @@ void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library,
     const std::size_t keyWarnings =
         BuildScanMap(value.keyTable, value.KeyDefineList ? 1 : 0, profile, directory, library, &utf8Seen);
     library.setScanMap(value.keyTable);
-    std::size_t startBytes = 0;
-    const bool marked = logEncoding(profile, path, utf8Seen, library, startBytes);
+    const FileStart start = readFileStart(profile, path);
+    if (start.error != 0) {
+        logReadError(profile, path, start.error, findings, library);
+    } else {
+        logEncoding(path, start.marked, utf8Seen, library);
+    }
+    // Every key undefined in a file that was read: its key definitions are
+    // under another section name, or there are none.
+    const bool noKeys = start.error == 0 && start.bytes != 0 && !anyKeyDefined(value.keyTable);
+    if (noKeys) {
+        char line[kLoadLineBytes];
+        std::snprintf(line, sizeof line,
+                      "INI FILE KEY ERROR: %s defines no key: section [ScanCode] is missing, misspelled or empty",
+                      path);
+        library.logLine(line);
+    }
     if (findings != nullptr) {
         // Nothing to read: no target is set, so nothing is ever hooked.
-        findings->missing = startBytes == 0;
-        findings->utf8 = marked || utf8Seen;
+        findings->missing = start.bytes == 0 && start.error == 0;
+        findings->noKeys = noKeys;
+        findings->utf8 = start.marked || utf8Seen;
         findings->keyWarnings = static_cast<int>(keyWarnings);
     }
 

@@ -75,9 +75,13 @@ void readSettingsSection(ProfileSource& profile, const char* programDirectory, S
 // of the load names the file and the encoding to save it in. Then the value
 // replaces the state's whole (AppState::storeSettings), and the captions,
 // comparisons and Pravikon flag are copied where the watch pass reads them.
+// A file that is there but cannot be read (held by another program, access
+// denied) gets a line naming the system's reason; one that was read but
+// defines no key gets a line naming section [ScanCode].
 // Never touches savedMode or hookedWindow. findings, when given, gets what
-// the user must be told of: a file that is missing or empty, one saved as
-// UTF-8, how many key definition warnings the load logged.
+// the user must be told of: a file that is missing or empty, one that could
+// not be read and why, one without key definitions, one saved as UTF-8, how
+// many key definition warnings the load logged.
 void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings = nullptr);
 
 }  // namespace vorbix

@@ -29,18 +29,34 @@ constexpr char kWriteFailed[] =
     "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
     "\x82\xc5\x82\xb5\x82\xbd\x81" "B";
 
+// 設定ファイル Vorbix.ini がありません。
+constexpr char kNoSettingsFile[] =
+    "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b Vorbix.ini \x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 見本の設定をプログラムと同じフォルダーに書き込んで開きますか？
+constexpr char kOfferSample[] =
+    "\x8c\xa9\x96{\x82\xcc\x90\xdd\x92\xe8\x82\xf0\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xc6\x93\xaf\x82\xb6"
+    "\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xf1\x82\xc5\x8aJ\x82\xab\x82\xdc\x82\xb7"
+    "\x82\xa9\x81H";
+// The log line of a failed write: the file, what was written, the reason.
+constexpr std::size_t kWriteErrorLineBytes = 96 + kSettingsPathBytes + kErrorTextBytes;
+
+// The system's text without its trailing line end (FormatMessage ends its
+// texts with one, and sometimes a blank): its length.
+std::size_t oneLine(const char* systemText) {
+    std::size_t length = std::strlen(systemText);
+    while (length > 0 && static_cast<unsigned char>(systemText[length - 1]) <= 0x20) --length;
+    return length;
+}
+
 // The box text for a write that failed: what went wrong, the file, and the
-// system's text (its trailing line ends removed).
+// system's text.
 void writeErrorText(const char* path, const char* systemText, char* out, std::size_t size) {
     out[0] = 0;
-    std::size_t length = std::strlen(systemText);
-    // FormatMessage ends its texts with a line end (and sometimes a blank).
-    while (length > 0 && static_cast<unsigned char>(systemText[length - 1]) <= 0x20) --length;
     std::size_t used = cp932::append(out, size, 0, kWriteFailed);
     used = cp932::append(out, size, used, "\r\n\r\n");
     used = cp932::append(out, size, used, path);
     used = cp932::append(out, size, used, "\r\n\r\n");
-    cp932::append(out, size, used, systemText, length);
+    cp932::append(out, size, used, systemText, oneLine(systemText));
 }
 
 }  // namespace
@@ -71,10 +87,21 @@ bool SettingsDialogModel::write(const char* key, const char* text) {
     view_.lastErrorText(systemText, sizeof systemText);
     char path[kSettingsPathBytes];
     SettingsPath(state_.programDirectory, path, sizeof path);
+    char what[kTargetKeyBytes + 16];
+    std::snprintf(what, sizeof what, "[%s] %s", kSettingsSection, key);
+    reportWriteError(path, what, systemText);
+    return false;
+}
+
+void SettingsDialogModel::reportWriteError(const char* path, const char* what, const char* systemText) {
+    // The log keeps what the box showed once the box is gone.
+    char line[kWriteErrorLineBytes];
+    std::snprintf(line, sizeof line, "INI FILE WRITE ERROR: %s %s not written: %.*s", path, what,
+                  static_cast<int>(oneLine(systemText)), systemText);
+    view_.logLine(line);
     char message[kWriteErrorBytes];
     writeErrorText(path, systemText, message, sizeof message);
     view_.showError(message);
-    return false;
 }
 
 bool SettingsDialogModel::ok() {
@@ -122,7 +149,44 @@ void SettingsDialogModel::openLogFile() {
 void SettingsDialogModel::editSettings() {
     char path[kSettingsPathBytes];
     SettingsPath(state_.programDirectory, path, sizeof path);
+    unsigned char first[1];
+    std::uint32_t error = 0;
+    profile_.readStart(path, first, sizeof first, error);
+    // A file that is there but held is opened all the same: the editor says
+    // what holds it.
+    if (error == kFileNotFound) {
+        char question[sizeof kNoSettingsFile + sizeof kOfferSample + kSettingsPathBytes + 8];
+        std::size_t used = cp932::append(question, sizeof question, 0, kNoSettingsFile);
+        used = cp932::append(question, sizeof question, used, "\r\n\r\n");
+        used = cp932::append(question, sizeof question, used, path);
+        used = cp932::append(question, sizeof question, used, "\r\n\r\n");
+        cp932::append(question, sizeof question, used, kOfferSample);
+        if (!view_.ask(question) || !writeSample(path)) return;
+    }
     view_.openFile(path);
+}
+
+bool SettingsDialogModel::writeSample(const char* path) {
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    if (!view_.sampleSettings(bytes, size)) return false;
+    std::uint32_t error = 0;
+    if (!profile_.create(path, bytes, size, error)) {
+        // Made meanwhile (by an editor, or a write of OK elsewhere): that
+        // file is the user's, and is opened as it is.
+        if (error == kFileExists) return true;
+        char systemText[kErrorTextBytes];
+        profile_.errorText(error, systemText, sizeof systemText);
+        reportWriteError(path, "(the sample settings)", systemText);
+        return false;
+    }
+    // The file differs from what the program loaded: even a Cancel reloads.
+    wroteAny_ = true;
+    char line[kWriteErrorLineBytes];
+    std::snprintf(line, sizeof line, "INI FILE CREATED: %s from the sample settings (%u bytes)", path,
+                  static_cast<unsigned>(size));
+    view_.logLine(line);
+    return true;
 }
 
 void SettingsDialogModel::closing() { view_.connectMonitor(false); }

@@ -60,6 +60,14 @@ public:
     virtual void lastErrorText(char* out, std::size_t size) = 0;
     // A box owned by the dialog: the text, the title "Hanetoki", an error icon.
     virtual void showError(const char* text) = 0;
+    // A question box owned by the dialog, title "Hanetoki", Yes and No;
+    // true for Yes.
+    virtual bool ask(const char* text) = 0;
+    // The sample settings file as shipped, a resource of the program.
+    // false when the program carries none.
+    virtual bool sampleSettings(const void*& bytes, std::size_t& size) = 0;
+    // One line into the program's log (CVorbix::LogPrintf).
+    virtual void logLine(const char* text) = 0;
 };
 
 class SettingsDialogModel {
@@ -87,13 +95,18 @@ public:
     void logNameFocused();
     // "...": the log file name anew, then the file opened.
     void openLogFile();
-    // "編集...": the settings file opened.
+    // "編集...": the settings file opened. A file that is not there is
+    // offered first as the sample settings, written beside the program on
+    // Yes (and counted as written, see wroteAny); No opens nothing.
     void editSettings();
     // The dialog ends (OK or Cancel): the hook stops writing into it.
     void closing();
 
 private:
     bool write(const char* key, const char* text);
+    bool writeSample(const char* path);
+    // The failed write's box and log line; what is the key or file named in the log.
+    void reportWriteError(const char* path, const char* what, const char* systemText);
 
     AppState& state_;
     ProfileSource& profile_;

@@ -49,6 +49,13 @@ constexpr char kSettingsUtf8[] =
     "\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b Vorbix.ini \x82\xaaUTF-8\x82\xc5\x95\xdb\x91\xb6\x82\xb3\x82"
     "\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42Shift_JIS(\x83\x52\x81\x5b\x83\x68\x83\x79\x81\x5b\x83\x57"
     "932)\x82\xc5\x95\xdb\x91\xb6\x82\xb5\x92\xbc\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+// 設定ファイル Vorbix.ini を読み込めませんでした。
+constexpr char kSettingsUnreadable[] =
+    "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b Vorbix.ini \x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82"
+    "\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B";
+// キー定義（[ScanCode]）がありません。
+constexpr char kNoKeyDefinitions[] =
+    "\x83L\x81[\x92\xe8\x8b`\x81i[ScanCode]\x81j\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 // "キー定義に読めない箇所が "
 constexpr char kKeyLines[] =
     "\x83\x4c\x81\x5b\x92\xe8\x8b\x60\x82\xc9\x93\xc7\x82\xdf\x82\xc8\x82\xa2\x89\xd3\x8f\x8a\x82\xaa ";
@@ -188,14 +195,22 @@ const Balloon* TrayStatus::hookFailed(WindowHandle window, const char* caption, 
 }
 
 const Balloon* TrayStatus::loaded(const LoadFindings& findings) {
-    if (!findings.missing && !findings.utf8 && findings.keyWarnings <= 0) return nullptr;
+    if (!findings.missing && findings.readError == 0 && !findings.noKeys && !findings.utf8 &&
+        findings.keyWarnings <= 0)
+        return nullptr;
     startBalloon();
     Text text(balloon_.text, sizeof balloon_.text);
     auto line = [&text](const char* piece) {
         if (text.used() != 0) text.add("\n");
         text.add(piece);
     };
+    if (findings.readError != 0) {
+        line(kSettingsUnreadable);
+        text.add(kError).number(findings.readError);
+        if (findings.readReason[0] != 0) text.add(": ").add(findings.readReason, sizeof findings.readReason - 1);
+    }
     if (findings.missing) line(kSettingsMissing);
+    if (findings.noKeys) line(kNoKeyDefinitions);
     if (findings.utf8) line(kSettingsUtf8);
     if (findings.keyWarnings > 0) {
         line(kKeyLines);

@@ -44,6 +44,12 @@ struct Balloon {
 // What a settings load found that keeps the file from acting as written.
 struct LoadFindings {
     bool missing = false;  // no file, or an empty one: no target is set
+    // A file that is there but could not be read (held by another program,
+    // access denied): the system's error code and its text. Nothing of the
+    // file was read.
+    std::uint32_t readError = 0;
+    char readReason[128] = {};
+    bool noKeys = false;   // read, but no key is defined: [ScanCode] missing, misspelled or empty
     bool utf8 = false;     // saved as UTF-8 (with or without the mark)
     int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
 };

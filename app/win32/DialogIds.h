@@ -5,6 +5,10 @@
 #define IDD_ABOUT 104
 #define IDD_SETTINGS 105
 
+// The sample settings file as shipped (RCDATA), which "編集..." offers to
+// write when the program has no settings file.
+#define IDR_SAMPLE_SETTINGS 110
+
 // Settings dialog.
 #define IDC_LOG_BUTTON 1001
 #define IDC_CAPTION1 1008

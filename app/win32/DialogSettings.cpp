@@ -109,5 +109,22 @@ void SettingsDialog::lastErrorText(char* out, std::size_t size) {
 
 void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, "Hanetoki", MB_OK | MB_ICONERROR); }
 
+bool SettingsDialog::ask(const char* text) {
+    return MessageBoxA(handle(), text, "Hanetoki", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool SettingsDialog::sampleSettings(const void*& bytes, std::size_t& size) {
+    // The program's own file: the dialog runs inside it.
+    const HMODULE program = GetModuleHandleA(nullptr);
+    const HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(IDR_SAMPLE_SETTINGS), MAKEINTRESOURCEA(10));
+    if (found == nullptr) return false;
+    const HGLOBAL loaded = LoadResource(program, found);
+    bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    size = SizeofResource(program, found);
+    return bytes != nullptr;
+}
+
+void SettingsDialog::logLine(const char* text) { library_.LogPrintf(1, "%s", text); }
+
 }  // namespace win32
 }  // namespace vorbix

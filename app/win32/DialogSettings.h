@@ -51,6 +51,9 @@ private:
     void openFile(const char* path) override;
     void lastErrorText(char* out, std::size_t size) override;
     void showError(const char* text) override;
+    bool ask(const char* text) override;
+    bool sampleSettings(const void*& bytes, std::size_t& size) override;
+    void logLine(const char* text) override;
 
     ButtonControl& flagButton(SettingsFlag flag);
 

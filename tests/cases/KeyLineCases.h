@@ -186,8 +186,22 @@ constexpr KeyWarningCase kKeyWarningCases[] = {
      {"KEY DEFINE WARNING 0x042: the key code \"0 1\" at positions 3-5 (Normal) has a blank at position 4: read as"
       " no key"}},
     {"a double-byte character inside a key code, not shown", 0x43, "80,000038\x82\xa0" "0:",
-     {"KEY DEFINE WARNING 0x043: the key code at positions 9-11 (Normal) has byte 0x82 at position 9: read as no"
-      " key"}},
+     {"KEY DEFINE WARNING 0x043: the key code at positions 9-11 (Normal) has a full-width character '\x82\xa0' at"
+      " position 9: read as no key"}},
+    // ０２ｂ: each character two bytes, so the codes after it shift too.
+    {"full-width digits typed with the input method on", 0x4d, "80,\x82\x4f\x82\x51\x82\x82" "000:---------",
+     {"KEY DEFINE WARNING 0x04d: the key code at positions 3-5 (Normal) has a full-width character '\x82\x4f' at"
+      " position 3: read as no key",
+      "KEY DEFINE WARNING 0x04d: the key code at positions 6-8 (Normal) has part of a full-width character"
+      " '\x82\x51' at position 6: read as no key"}},
+    {"a full-width flag digit and a half-width katakana in a Pravikon key code", 0x4e,
+     "\x82\x57,01e000000:\xb1--------",  // ８ and ｱ
+     {"KEY DEFINE WARNING 0x04e: the flag digit at position 0 is a full-width character '\x82\x57', not a lowercase"
+      " hexadecimal digit: read as 0",
+      "KEY DEFINE WARNING 0x04e: the flag digit at position 1 is part of a full-width character '\x82\x57', not a"
+      " lowercase hexadecimal digit: read as 0",
+      "KEY DEFINE WARNING 0x04e: the key code at positions 13-15 (Normal) has a half-width katakana '\xb1' at"
+      " position 13: read as no key"}},
     {"codes of no digit at all are no key on purpose", 0x44, "80,---   GGG:---------", {}},
     {"flag digits: a capital letter and a blank", 0x45, "F ,01e000000:",
      {"KEY DEFINE WARNING 0x045: the flag digit at position 0 is a capital letter 'F', not a lowercase hexadecimal"

@@ -82,21 +82,25 @@ constexpr char kOtherBuild[] = "Vorbix64.exe";
     "\x83\x89\x83\x80\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xc5\x82\xb7\x81\x42Vorbix64.exe \x82\xf0"    \
     "\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
 
+// The key line every file here carries: a file without one is told of in
+// its own balloon, which these sequences are not about.
+#define VORBIX_WATCH_KEY_LINE "[ScanCode]\r\n0x01e=80,\r\n"
+
 constexpr char kIni[] =
     "[Settings]\r\n"
     "VirtualPC_WindowCaption1=Virtual PC - Windows 98\r\n"
     "VirtualPC_WindowCaption2=Windows XP Mode\r\n"
-    "ForwardCompareMode2=on\r\n";
+    "ForwardCompareMode2=on\r\n" VORBIX_WATCH_KEY_LINE;
 constexpr char kIniPravikon[] =
     "[Settings]\r\n"
     "VirtualPC_WindowCaption1=Virtual PC - Windows 98\r\n"
     "VirtualPC_WindowCaption2=Windows XP Mode\r\n"
     "ForwardCompareMode2=on\r\n"
-    "PravikonSupport=on\r\n";
+    "PravikonSupport=on\r\n" VORBIX_WATCH_KEY_LINE;
 constexpr char kIniOtherCaption[] =
     "[Settings]\r\n"
-    "VirtualPC_WindowCaption1=Virtual PC - Windows 2000\r\n";
-constexpr char kIniNoTargets[] = "[Settings]\r\nKeybordTrace=on\r\n";
+    "VirtualPC_WindowCaption1=Virtual PC - Windows 2000\r\n" VORBIX_WATCH_KEY_LINE;
+constexpr char kIniNoTargets[] = "[Settings]\r\nKeybordTrace=on\r\n" VORBIX_WATCH_KEY_LINE;
 // Target 1 is the first 80 bytes of kLong's text (never read whole), target
 // 2 its first 79 bytes (all that is read of it). Target 3 is the prefix of
 // target 2's caption.

@@ -72,8 +72,11 @@ std::set<std::string> expectedWarnings(const std::string& padded, std::size_t le
         if (padded[p + 9] != ' ') {
             for (int i = 0; i < 6; ++i) {
                 const std::size_t q = p + codeAt[i];
-                const bool digits = looksLikeDigit(padded[q]) || looksLikeDigit(padded[q + 1]) || looksLikeDigit(padded[q + 2]);
-                if (fields[i] == -1 && digits) tag("code", q);
+                // Digits, or bytes that are not ASCII (meant as digits: full-width ones).
+                bool meant = false;
+                for (std::size_t k = 0; k < 3; ++k)
+                    meant = meant || looksLikeDigit(padded[q + k]) || static_cast<unsigned char>(padded[q + k]) >= 0x80;
+                if (fields[i] == -1 && meant) tag("code", q);
             }
             continue;
         }

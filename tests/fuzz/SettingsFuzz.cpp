@@ -65,13 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(library.tables == 1 && std::memcmp(&library.table, &loaded.keyTable, sizeof(ScanMap)) == 0);
 
     // The name, three targets and three flags; the listing when it is on; the
-    // warnings; at most one line about the file's encoding.
+    // warnings; one line when a file with bytes defines no key; at most one
+    // line about the file's encoding.
     const std::vector<std::string> logged = library.logLines();
     std::vector<std::string> warned;
     for (const std::string& line : logged)
         if (line.rfind(kKeyWarningHead, 0) == 0) warned.push_back(line);
     const std::size_t lines = logged.size() - warned.size();
-    const std::size_t fixed = 7 + (loaded.KeyDefineList ? 2 + static_cast<std::size_t>(defined) : 0);
+    const std::size_t fixed = 7 + (loaded.KeyDefineList ? 2 + static_cast<std::size_t>(defined) : 0) +
+                              (defined == 0 && size != 0 ? 1 : 0);
     fuzz::require(lines == fixed || lines == fixed + 1);
 
     // The same warnings again from the table's builder alone, which counts

@@ -14,6 +14,8 @@ if(TARGET Vorbix_program)
   # The mutex names as the program makes them.
   target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/SingleInstance.cpp)
   target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32)
+  # The sample settings as shipped, read through Wine's drive of the host's root.
+  target_compile_definitions(app_menu PRIVATE VORBIX_SAMPLE_SETTINGS="Z:${CMAKE_SOURCE_DIR}/resources/Vorbix.ini")
   get_target_property(program_definitions Vorbix_program COMPILE_DEFINITIONS)
   foreach(definition ${program_definitions})
     if(definition MATCHES "^VORBIX_(INSTANCE_MUTEX|MACHINE_MUTEX_PREFIX)=")

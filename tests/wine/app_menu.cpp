@@ -3,6 +3,7 @@
 // answered; a second copy; a start without the library.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "SingleInstance.h"
@@ -183,6 +184,86 @@ TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
         if (line.message == loaded) loads.push_back(line);
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_NE(loads[1].threadId, loads[0].threadId) << "the reload ran on the start-up thread";
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// "編集..." without a settings file: the question box, and on Yes the sample
+// settings as shipped beside the program, byte for byte, then opened (under
+// Wine in Notepad, closed here); the file is loaded even after Cancel.
+TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.startProgram());
+    const std::string loaded = "INI File name = " + run.settingsPath();
+    ASSERT_GE(run.waitFor(loaded), 0);
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+    const std::string title = utf8ToAnsi("Hanetokiの設定");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, "#32770", title.c_str())) != nullptr;) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(found, &process);
+                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
+            }
+            return dialog != nullptr;
+        },
+        apprun::kStartTimeoutMs));
+    const int kEditButton = 1019;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kEditButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, kEditButton)));
+    HWND box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "no question box";
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "question");
+    EXPECT_EQ(GetFileAttributesA(run.settingsPath().c_str()), INVALID_FILE_ATTRIBUTES) << "written before Yes";
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+
+    const std::string sample = harness::readWholeFile(VORBIX_SAMPLE_SETTINGS);
+    ASSERT_FALSE(sample.empty());
+    ASSERT_TRUE(harness::waitUntil([&] { return harness::readWholeFile(run.settingsPath()) == sample; },
+                                   apprun::kHookTimeoutMs));
+    EXPECT_GE(run.waitFor("INI FILE CREATED: " + run.settingsPath(), 0, apprun::kHookTimeoutMs, true), 0);
+
+    // The editor the shell started shows the file.
+    HWND editor = nullptr;
+    harness::waitUntil(
+        [&] {
+            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, nullptr)) != nullptr;) {
+                char text[260] = {};
+                GetWindowTextA(found, text, sizeof text);
+                if (IsWindowVisible(found) && std::strstr(text, "Vorbix") != nullptr) editor = found;
+            }
+            return editor != nullptr;
+        },
+        apprun::kStartTimeoutMs);
+    EXPECT_NE(editor, nullptr) << "the file was not opened";
+    if (editor != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(editor, &process);
+        PostMessageA(editor, WM_CLOSE, 0, 0);
+        if (!harness::waitUntil([&] { return !IsWindow(editor); }, 5000)) {
+            HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+            if (handle) {
+                TerminateProcess(handle, 0);
+                CloseHandle(handle);
+            }
+        }
+    }
+
+    // Cancel: the sample is loaded all the same, and reads as shipped.
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+            int n = 0;
+            for (const auto& line : run.programMessages()) n += line == loaded ? 1 : 0;
+            return n >= 2;
+        },
+        apprun::kHookTimeoutMs))
+        << "no reload after the sample was written";
+    EXPECT_GE(run.waitFor("TARGET GST WINDOW TITLE[1] = ", 0, apprun::kHookTimeoutMs, true), 0);
+    EXPECT_GE(run.waitFor("MapData -> 0x029=", 0, apprun::kHookTimeoutMs, true), 0);
+    EXPECT_EQ(run.find("INI FILE KEY ERROR", 0, true), -1);
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
 }

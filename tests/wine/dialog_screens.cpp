@@ -35,7 +35,17 @@ public:
     }
     // The screenshots change nothing.
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return 0;
+    }
+    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    void errorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
 };
 
 bool writeMarker(const std::string& path, HWND window) {

@@ -405,7 +405,17 @@ public:
         }
         return WritePrivateProfileStringA(section, key, text, path) != 0;
     }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return 0;
+    }
+    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    void errorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
 
     void close() { ResetEvent(gate_); }
     void open() { SetEvent(gate_); }

@@ -99,7 +99,8 @@ TEST_F(SettingsReader, OverlongCaptionsAndOnInCapitals) {
 // code page, so there the section is read; the line about the file comes
 // either way.
 TEST_F(SettingsReader, AFileWithAUtf8MarkIsNamedInTheLog) {
-    load("\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n");
+    // With a key line: a file without one gets a line of its own.
+    load("\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n[ScanCode]\r\n0x01e=80,\r\n");
     if (harness::runningUnderWine()) {
         EXPECT_STREQ(state_->targets.caption[0], "Virtual PC") << "Wine reads past the mark";
     } else {
@@ -157,6 +158,25 @@ TEST_F(SettingsReader, AQuotedCaptionReadsBackExactly) {
         load(file);
         EXPECT_EQ(std::string(state_->targets.caption[0]), row.text);
     }
+}
+
+// A file held without sharing by another program reads as empty through the
+// system's reader; the load names it with the system's reason (a sharing
+// violation, error 32), not as a missing file.
+TEST_F(SettingsReader, AHeldFileIsNamedWithItsReason) {
+    const std::string path = directory_ + "\\Vorbix.ini";
+    ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n"));
+    harness::ExclusiveHold held(path);
+    ASSERT_TRUE(held.held());
+    LoadFindings findings;
+    LoadSettings(*state_, profile_, library_, &findings);
+    EXPECT_FALSE(findings.missing);
+    EXPECT_EQ(findings.readError, 32u);
+    EXPECT_NE(findings.readReason[0], 0) << "no system text";
+    const std::string head = "INI FILE READ ERROR: " + path + " cannot be read (error 32: ";
+    int named = 0;
+    for (const std::string& line : library_.logLines()) named += line.rfind(head, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(named, 1);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -24,7 +26,11 @@ namespace vorbix {
 class FakeProfile : public ProfileSource {
 public:
     std::map<std::string, std::string> files;  // full path -> bytes
-    std::set<std::string> unwritable;          // write() fails for these paths
+    std::set<std::string> unwritable;          // write() and create() fail for these paths
+    // Files that are there but held by another program: readStart fails
+    // with the error given, and read() gives "" as the system's reader then does.
+    std::map<std::string, std::uint32_t> heldFiles;
+    static constexpr std::uint32_t kAccessDenied = 5;
     std::vector<std::string> calls;            // "read <path> [section] key", "write ..."
     std::vector<std::string> sectionCalls;     // "section <path> [section]", apart from the values' reads
     bool recordCalls = true;
@@ -35,7 +41,7 @@ public:
         if (recordCalls) calls.push_back(std::string("read ") + path + " [" + section + "] " + key);
         std::string value;
         auto file = files.find(path);
-        if (file != files.end()) lookUp(parsed(path, file->second), section, key, value);
+        if (file != files.end() && !heldFiles.count(path)) lookUp(parsed(path, file->second), section, key, value);
         const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
         std::memcpy(out, value.data(), n);
         out[n] = 0;
@@ -83,12 +89,39 @@ public:
         return true;
     }
 
-    std::size_t readStart(const char* path, unsigned char* out, std::size_t size) override {
+    std::size_t readStart(const char* path, unsigned char* out, std::size_t size, std::uint32_t& error) override {
+        error = 0;
+        auto held = heldFiles.find(path);
+        if (held != heldFiles.end()) {
+            error = held->second;
+            return 0;
+        }
         auto file = files.find(path);
-        if (file == files.end()) return 0;
+        if (file == files.end()) {
+            error = kFileNotFound;
+            return 0;
+        }
         const std::size_t n = file->second.size() < size ? file->second.size() : size;
         std::memcpy(out, file->second.data(), n);
         return n;
+    }
+
+    bool create(const char* path, const void* bytes, std::size_t size, std::uint32_t& error) override {
+        calls.push_back(std::string("create ") + path + " (" + std::to_string(size) + " bytes)");
+        error = 0;
+        if (files.count(path) || heldFiles.count(path)) {
+            error = kFileExists;
+        } else if (unwritable.count(path)) {
+            error = kAccessDenied;
+        } else {
+            files[path] = std::string(static_cast<const char*>(bytes), size);
+            return true;
+        }
+        return false;
+    }
+
+    void errorText(std::uint32_t error, char* out, std::size_t size) override {
+        std::snprintf(out, size, "system text %u", static_cast<unsigned>(error));
     }
 
     std::size_t readSection(const char* path, const char* section, char* out, std::size_t size) override {
@@ -96,7 +129,7 @@ public:
         if (size < 2) return 0;
         std::string texts;
         auto file = files.find(path);
-        if (file != files.end()) {
+        if (file != files.end() && !heldFiles.count(path)) {
             for (const Section& s : parsed(path, file->second)) {
                 if (!sameName(s.name, section)) continue;
                 for (const std::string& line : linesAsWritten ? s.written : s.listed) texts += line + '\0';

@@ -39,7 +39,17 @@ public:
         return n;
     }
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return 0;
+    }
+    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    void errorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
     // The table's keys of the section, "key=value" each; cut texts are left
     // out rather than cut.
     std::size_t readSection(const char*, const char* section, char* out, std::size_t size) override {

@@ -35,7 +35,23 @@ public:
         values[std::string(section) + "/" + key] = text;
         return true;
     }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    // The file is there unless startError says otherwise (kFileNotFound:
+    // missing; another code: held).
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = startError;
+        return 0;
+    }
+    bool create(const char* path, const void* bytes, std::size_t size, std::uint32_t& error) override {
+        creates.push_back(std::string(path) + ": " + std::string(static_cast<const char*>(bytes), size));
+        error = createError;
+        return createError == 0;
+    }
+    void errorText(std::uint32_t error, char* out, std::size_t size) override {
+        std::snprintf(out, size, "system text %u\r\n", static_cast<unsigned>(error));
+    }
+    std::uint32_t startError = 0;
+    std::uint32_t createError = 0;
+    std::vector<std::string> creates;
 
     std::map<std::string, std::string> values;
     std::vector<std::string> writes;
@@ -88,6 +104,18 @@ public:
         record("error box");
         boxes.push_back(text);
     }
+    bool ask(const char* text) override {
+        record("question box");
+        questions.push_back(text);
+        return answer;
+    }
+    bool sampleSettings(const void*& bytes, std::size_t& size) override {
+        bytes = sample.data();
+        size = sample.size();
+        return true;
+    }
+    // Kept apart from the calls: the order of the log lines is the log's own.
+    void logLine(const char* text) override { logLines.push_back(text); }
 
     static const char* name(SettingsFlag which) {
         switch (which) {
@@ -106,6 +134,10 @@ public:
     std::string errorText = "Access is denied.\r\n";
     std::vector<std::string> calls;
     std::vector<std::string> boxes;
+    std::vector<std::string> questions;
+    bool answer = true;
+    std::string sample = "[Settings]\r\n\x83T\x83\x93\x83v\x83\x8b\r\n";  // サンプル
+    std::vector<std::string> logLines;
 
 private:
     void record(const std::string& call) { calls.push_back(call); }
@@ -353,6 +385,10 @@ TEST_F(SettingsDialogTest, AFailedWriteIsShownKeepsTheDialogOpenAndTellsWhatWasW
         // The error text is read before anything else happens.
         const std::vector<std::string> calls = {"last error text", "error box"};
         EXPECT_EQ(view.calls, calls);
+        // The log keeps what the box said.
+        ASSERT_FALSE(view.logLines.empty());
+        EXPECT_EQ(view.logLines.back(), std::string("INI FILE WRITE ERROR: C:\\Hanetoki\\Vorbix.ini [Settings] ") +
+                                            keys[k] + " not written: Access is denied.");
         EXPECT_EQ(view.captions[0], "typed by the user");
         EXPECT_TRUE(view.prefix[2]);
         EXPECT_TRUE(view.flags[static_cast<int>(SettingsFlag::KeybordTrace)]);
@@ -450,6 +486,70 @@ TEST_F(SettingsDialogTest, TheOtherEventsOfTheDialog) {
     const std::vector<std::string> expected = {"select log name", "open C:\\Hanetoki\\Vorbix.ini", "monitor off"};
     EXPECT_EQ(view.calls, expected);
     EXPECT_TRUE(profile.writes.empty());
+}
+
+// "編集..." on a settings file that is not there: the sample is offered,
+// written on Yes and then opened; a file that is there (or held) is opened
+// as it is.
+TEST_F(SettingsDialogTest, EditOffersTheSampleWhenTheFileIsMissing) {
+    const std::string path = "C:\\Hanetoki\\Vorbix.ini";
+    const std::string question =
+        "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b Vorbix.ini \x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
+        "B\r\n\r\n" + path + "\r\n\r\n"
+        "\x8c\xa9\x96{\x82\xcc\x90\xdd\x92\xe8\x82\xf0\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xc6\x93\xaf\x82\xb6"
+        "\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xf1\x82\xc5\x8aJ\x82\xab\x82\xdc\x82\xb7"
+        "\x82\xa9\x81H";  // 設定ファイル Vorbix.ini がありません。 / the path / 見本の設定を...開きますか？
+    const std::string box = "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82"
+                            "\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B\r\n\r\n" + path +
+                            "\r\n\r\nsystem text 5";
+    struct Row {
+        const char* name;
+        std::uint32_t startError;
+        bool answer;
+        std::uint32_t createError;
+        std::vector<std::string> calls;
+        bool created;  // the sample handed to the file, whatever became of it
+        bool wrote;
+        std::vector<std::string> logLines;
+    };
+    const Row rows[] = {
+        {"there: opened", 0, true, 0, {"open " + path}, false, false, {}},
+        {"held by another program: opened, the editor tells", 32, true, 0, {"open " + path}, false, false, {}},
+        {"missing, Yes: the sample written, then opened", kFileNotFound, true, 0,
+         {"question box", "open " + path}, true, true,
+         {"INI FILE CREATED: " + path + " from the sample settings (22 bytes)"}},
+        {"missing, No: nothing written or opened", kFileNotFound, false, 0, {"question box"}, false, false, {}},
+        {"made meanwhile: the file that is there is opened", kFileNotFound, true, kFileExists,
+         {"question box", "open " + path}, true, false, {}},
+        {"cannot be made: shown and logged, nothing opened", kFileNotFound, true, 5, {"question box", "error box"},
+         true, false, {"INI FILE WRITE ERROR: " + path + " (the sample settings) not written: system text 5"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryProfile file;
+        file.startError = row.startError;
+        file.createError = row.createError;
+        FakeView dialogView;
+        dialogView.answer = row.answer;
+        SettingsDialogModel dialog(*state, file, dialogView);
+        dialog.editSettings();
+        EXPECT_EQ(dialogView.calls, row.calls);
+        if (row.startError == kFileNotFound) {
+            ASSERT_EQ(dialogView.questions.size(), 1u);
+            EXPECT_EQ(dialogView.questions[0], question);
+        }
+        EXPECT_EQ(file.creates.size(), row.created ? 1u : 0u);
+        if (row.created) {
+            EXPECT_EQ(file.creates[0], path + ": " + dialogView.sample);
+        }
+        EXPECT_EQ(dialog.wroteAny(), row.wrote) << "a sample written is reloaded even after Cancel";
+        EXPECT_EQ(dialogView.logLines, row.logLines);
+        if (row.createError == 5) {
+            ASSERT_EQ(dialogView.boxes.size(), 1u);
+            EXPECT_EQ(dialogView.boxes[0], box);
+        }
+        EXPECT_TRUE(file.writes.empty());
+    }
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ TEST(LoadSettings, ReadsCaptionsModesAndFlagsAndLogsThem) {
         std::string("log ") + kListingHeader1,
         std::string("log ") + kListingHeader2,
         "scanmap",
+        // No section [ScanCode]: every key undefined, named once.
+        std::string("log INI FILE KEY ERROR: ") + kTestIniPath +
+            " defines no key: section [ScanCode] is missing, misspelled or empty",
     };
     EXPECT_EQ(loadCalls(rig), expected);
     const TargetWindowTable& t = rig.state->targets;
@@ -175,7 +178,17 @@ public:
         return size + 10;
     }
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t) override { return 0; }
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return 0;
+    }
+    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    void errorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
 };
 
 TEST(ReadSetting, TheValueEndsInsideTheBufferWhateverTheReaderReturns) {
@@ -218,6 +231,8 @@ TEST(LoadSettings, AFileSavedAsUtf8IsNamedInOneLogLine) {
                                 " save it as Shift_JIS (code page 932) without the mark";
     const std::string utf8Line = std::string("log INI FILE ENCODING ERROR: ") + kTestIniPath +
                                  " is saved as UTF-8; save it as Shift_JIS (code page 932)";
+    // A key line: a file without one gets a line of its own.
+    const char* kKeys = "[ScanCode]\r\n0x01e=80,\r\n";
     struct Case {
         const char* name;
         std::string file;
@@ -225,11 +240,11 @@ TEST(LoadSettings, AFileSavedAsUtf8IsNamedInOneLogLine) {
         std::string extraLine;  // "" for none
     };
     const Case cases[] = {
-        {"code page 932", "[Settings]\r\nVirtualPC_WindowCaption1=" + caption932 + "\r\n", caption932, ""},
-        {"ASCII", "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n", "Virtual PC", ""},
+        {"code page 932", "[Settings]\r\nVirtualPC_WindowCaption1=" + caption932 + "\r\n" + kKeys, caption932, ""},
+        {"ASCII", std::string("[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n") + kKeys, "Virtual PC", ""},
         {"UTF-8 with a byte order mark hides the first section",
-         "\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n", "", bomLine},
-        {"UTF-8 without a mark", "[Settings]\r\nVirtualPC_WindowCaption1=" + captionUtf8 + "\r\n", captionUtf8,
+         std::string("\xef\xbb\xbf[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n") + kKeys, "", bomLine},
+        {"UTF-8 without a mark", "[Settings]\r\nVirtualPC_WindowCaption1=" + captionUtf8 + "\r\n" + kKeys, captionUtf8,
          utf8Line},
         {"UTF-8 in a key line only",
          "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n[ScanCode]\r\n0x070=80,070000000:002000000"
@@ -435,6 +450,43 @@ TEST(AppState, StartsEmpty) {
     EXPECT_EQ(std::memcmp(&fresh.keyTable, &empty, sizeof empty), 0);
     setStartModes(state->targets);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(state->targets.savedMode[n], GuestHiragana);
+}
+
+// A file that is there but held by another program reads as empty through
+// the system's reader; the load names the reason instead of calling it
+// missing, and claims nothing about its keys or encoding.
+TEST(LoadSettings, AHeldFileIsNamedWithTheSystemsReasonNotAsMissing) {
+    struct Row {
+        const char* name;
+        std::uint32_t error;
+        std::string line;  // "" for none
+        bool missing;
+    };
+    const Row rows[] = {
+        {"sharing violation", 32,
+         std::string("log INI FILE READ ERROR: ") + kTestIniPath + " cannot be read (error 32: system text 32)", false},
+        {"access denied", 5,
+         std::string("log INI FILE READ ERROR: ") + kTestIniPath + " cannot be read (error 5: system text 5)", false},
+        {"not there", kFileNotFound, "", true},
+        {"its folder not there", kPathNotFound, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WatchRig rig(nullptr);
+        rig.profile.files[kTestIniPath] = "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n";
+        rig.profile.heldFiles[kTestIniPath] = row.error;
+        rig.library.calls.clear();
+        LoadFindings findings;
+        LoadSettings(*rig.state, rig.profile, rig.library, &findings);
+        const std::vector<std::string> calls = rig.library.calls;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), row.line.empty() ? std::string("scanmap") : row.line);
+        for (const std::string& call : calls) EXPECT_EQ(call.find("KEY ERROR"), std::string::npos) << call;
+        EXPECT_EQ(findings.missing, row.missing);
+        EXPECT_EQ(findings.readError, row.missing ? 0u : row.error);
+        EXPECT_STREQ(findings.readReason, row.missing ? "" : ("system text " + std::to_string(row.error)).c_str());
+        EXPECT_FALSE(findings.noKeys);
+    }
 }
 
 }  // namespace

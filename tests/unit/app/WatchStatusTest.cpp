@@ -25,7 +25,9 @@ constexpr char kMissingText[] =
     "\xb6\x83\x74\x83\x48\x83\x8b\x83\x5f\x81\x5b\x82\xc9\x92\x75\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2"
     "\x81\x42";
 // A caption saved as UTF-8: "仮想マシン" in UTF-8 bytes.
-constexpr char kUtf8Ini[] = "[Settings]\r\nVirtualPC_WindowCaption1=\xe4\xbb\xae\xe6\x83\xb3\xe3\x83\x9e\xe3\x82\xb7\xe3\x83\xb3\r\n";
+constexpr char kUtf8Ini[] =
+    "[Settings]\r\nVirtualPC_WindowCaption1=\xe4\xbb\xae\xe6\x83\xb3\xe3\x83\x9e\xe3\x82\xb7\xe3\x83\xb3\r\n"
+    VORBIX_WATCH_KEY_LINE;
 
 std::vector<std::string> balloonLines(const std::vector<std::string>& calls) {
     std::vector<std::string> out;
@@ -71,13 +73,25 @@ TEST(WatchStatus, EachLoadTellsItsCausesOnce) {
         const char* name;
         const char* ini;  // nullptr: no file
         std::vector<std::string> balloons;
+        std::uint32_t held = 0;  // the file is there, held by another program with this error
     };
+    // キー定義（[ScanCode]）がありません。
+    const std::string noKeys =
+        "\x83L\x81[\x92\xe8\x8b`\x81i[ScanCode]\x81j\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+    // 設定ファイル Vorbix.ini を読み込めませんでした。エラー 32: <the system's text>
+    const std::string held = "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b Vorbix.ini \x82\xf0\x93\xc7\x82\xdd\x8d\x9e"
+                             "\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B\x83G\x83\x89\x81[ 32: system text 32";
     const Step steps[] = {
         {"a UTF-8 file", kUtf8Ini, {kUtf8Text}},
         {"the same file loaded again", kUtf8Ini, {kUtf8Text}},
         {"a file in code page 932", cases::kIni, {}},
         {"no file", nullptr, {kMissingText}},
         {"an empty file", "", {kMissingText}},
+        {"a key section misspelled", "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n[ScanCodes]\r\n0x01e=80,\r\n",
+         {noKeys}},
+        {"a key section missing", "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n", {noKeys}},
+        {"a file held by another program: not missing", cases::kIni, {held}, 32},
+        {"the same file let go", cases::kIni, {}},
     };
     WatchRig rig(cases::kIni);
     std::size_t shown = 0;
@@ -88,6 +102,8 @@ TEST(WatchStatus, EachLoadTellsItsCausesOnce) {
         } else {
             rig.profile.files.erase(kTestIniPath);
         }
+        rig.profile.heldFiles.clear();
+        if (step.held != 0) rig.profile.heldFiles[kTestIniPath] = step.held;
         rig.state->reloadRequested = 1;
         rig.watch.pass();
         rig.watch.pass();  // a pass without a load tells nothing
