@@ -130,7 +130,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     HWND window = CreateWindowExA(0, harness::kFixtureClass, "Hanetoki fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   100, 100, 320, 200, nullptr, nullptr, instance, nullptr);
     if (!window) return 5;
-    if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime * 1000), nullptr);
+    // The guard grows with the driver's waits where 32-bit code is emulated.
+    if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime * 1000 * harness::waitScale()), nullptr);
 
     block->window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
     block->threadId = GetCurrentThreadId();
