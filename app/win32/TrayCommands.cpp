@@ -5,6 +5,7 @@
 #include "Handle.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
+#include "Vorbix.h"
 #include "resource.h"
 
 namespace vorbix {
