@@ -79,6 +79,19 @@ private:
     void log(const char* text) {
         if (hookLibrary_) hookLibrary_->logLine(text);
     }
+    // The moment the program is to end: quit requested, and from now on no
+    // line waits for the log, so that the end (of a session too) is never
+    // held up by a log file another program holds.
+    void exitDecided() {
+        if (state_) state_->quitRequested = 1;
+        if (library_) library_->LogWithoutWaits();
+    }
+    // The log's notice after start-up: a balloon, which leaves the focus
+    // where it is, in place of the folder box.
+    static void showLogNotice(void* self, const char* title, const char* text) {
+        Program& program = *static_cast<Program*>(self);
+        if (program.trayIcon_) program.trayIcon_->showBalloon(title, text);
+    }
 
     std::unique_ptr<AppState> state_;
     win32::ProgramLibrary module_;
@@ -158,6 +171,7 @@ bool Program::start() {
                                            status_);
     // The first load's balloon, now that the icon is there to carry it.
     watch_->settingsLoaded(findings);
+    library_->SetLogNotice(&Program::showLogNotice, this);
     watchThread_ = std::make_unique<WindowWatchThread>(*watch_);
     if (!watchThread_->start()) {
         ShowRuntimeError(texts::kWatchThreadFailed);
@@ -172,13 +186,16 @@ void Program::run() {
     for (;;) {
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
+            exitDecided();
             log("MESSAGE LOOP -> WM_QUIT");
             return;
         }
         if (got == -1) {
+            const DWORD error = GetLastError();
+            exitDecided();
             char line[64];
             std::snprintf(line, sizeof line, "MESSAGE LOOP -> GetMessageA FAILED (%lu)",
-                          static_cast<unsigned long>(GetLastError()));
+                          static_cast<unsigned long>(error));
             log(line);
             return;
         }
@@ -186,6 +203,7 @@ void Program::run() {
         DispatchMessageA(&msg);
         if (state_->quitRequested.load() != 0) return;
         if (!IsWindow(trayWindow)) {
+            exitDecided();
             log("MESSAGE LOOP -> TRAY WINDOW DESTROYED");
             return;
         }
@@ -194,7 +212,7 @@ void Program::run() {
 
 void Program::shutDown() {
     if (!state_) return;
-    state_->quitRequested = 1;
+    exitDecided();
     if (watchThread_ && !watchThread_->stop(kWatchStopWaitMs)) {
         char line[96];
         std::snprintf(line, sizeof line, "WINDOW WATCH THREAD -> NOT ENDED IN %lu ms, NOT WAITED FOR",
@@ -205,6 +223,8 @@ void Program::shutDown() {
         if (tray_) tray_->HideIcon();
         ExitProcess(0);
     }
+    // No other thread logs now: the notice goes before the tray it shows on.
+    if (library_) library_->SetLogNotice(nullptr, nullptr);
     watchThread_.reset();
     watch_.reset();
     trayIcon_.reset();
@@ -219,6 +239,7 @@ void Program::shutDown() {
 }
 
 void Program::exitNow() {
+    exitDecided();
     log("WM_ENDSESSION -> SHUT DOWN");
     shutDown();
     ExitProcess(0);

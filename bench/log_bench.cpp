@@ -88,6 +88,7 @@ public:
         if (size > 0) out[0] = 0;
     }
     void tell(const char*, const char*) override {}
+    bool underProtectedFolder(const char*) override { return false; }
 
     // The baseline and the writer's append are this one function.
     static int appendBare(const char* path, const char* bytes, std::size_t length) {

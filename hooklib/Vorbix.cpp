@@ -138,6 +138,16 @@ std::string CVorbix::GetLogName() {
     }
 }
 
+void CVorbix::LogWithoutWaits() {
+    if (vorbix::Lifecycle* lib = library())
+        if (vorbix::LogWriter* writer = lib->log()) writer->stopWaiting();
+}
+
+void CVorbix::SetLogNotice(void (*notice)(void* context, const char* title, const char* text), void* context) {
+    if (vorbix::Lifecycle* lib = library())
+        if (vorbix::LogWriter* writer = lib->log()) writer->setNotice(notice, context);
+}
+
 void CVorbix::SetScanMap(const int* table) {
     if (vorbix::Lifecycle* lib = library()) lib->setScanMap(table);
 }

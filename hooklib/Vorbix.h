@@ -30,6 +30,15 @@ public:
     // empty while it logs to the console. Both sides link the same compiler's
     // runtime and share msvcrt's heap, so the string may cross the boundary.
     std::string GetLogName();
+    // The exit is decided: from now on this process's lines never wait for
+    // the log (no lock another line holds, no retry, no box); a line that
+    // cannot be written at once goes to the console.
+    void LogWithoutWaits();
+    // After the program's start-up: a folder fault of its log is shown by
+    // notice(context, title, text) (and on the console) instead of a box.
+    // notice runs on the thread that logged and must not log; null clears
+    // it, which must happen before what notice uses goes.
+    void SetLogNotice(void (*notice)(void* context, const char* title, const char* text), void* context);
     void SetScanMap(const int* table);  // 15360 integers, copied whole
     void KeyTrace(bool on);
     void Pravikon(bool on);

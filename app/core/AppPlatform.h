@@ -113,6 +113,9 @@ public:
     // CVorbix::LogPrintf(1, "%s", text): the program formats its lines itself,
     // into buffers of its own, so nothing a user typed is read as a format.
     virtual void logLine(const char* text) = 0;
+    // CVorbix::LogWithoutWaits: the exit is decided, and from now on no line
+    // waits for the log.
+    virtual void logWithoutWaits() = 0;
 };
 
 // The tray icon: its picture (Win_TrayIcon::ChangeIcon: the image changes,

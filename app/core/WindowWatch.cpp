@@ -104,6 +104,9 @@ void WindowWatch::balloon(const Balloon* shown) {
 }
 
 void WindowWatch::stop() {
+    // The thread ends only once the exit is decided: its last lines must not
+    // hold up the end, whether or not the main thread told the log so yet.
+    library_.logWithoutWaits();
     if (hooked()) {
         log(watchlog::kStopHooked);
         release();

@@ -5,6 +5,7 @@
 #include "Handle.h"
 #include "ProgramTexts.h"
 #include "TrayIcon.h"
+#include "Vorbix.h"
 #include "resource.h"
 
 namespace vorbix {
@@ -75,6 +76,9 @@ LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
     }
     if (!quitBefore && state_.quitRequested.load() != 0) {
+        // The exit is decided here: the end's lines, the watch thread's
+        // among them, must not wait for the log.
+        library_.LogWithoutWaits();
         // A message sent from another thread is handled inside GetMessageA,
         // which the loop's quit test would not see until the next posted one.
         PostMessageA(window, WM_NULL, 0, 0);

@@ -54,6 +54,8 @@ void Win32HookLibrary::setScanMap(const ScanMap& table) {
 
 void Win32HookLibrary::logLine(const char* text) { library_.LogPrintf(1, "%s", text); }
 
+void Win32HookLibrary::logWithoutWaits() { library_.LogWithoutWaits(); }
+
 void Win32TrayIcon::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
 
 void Win32TrayIcon::setTooltip(const char* text) { tray_.SetTooltip(text); }

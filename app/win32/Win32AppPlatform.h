@@ -35,6 +35,7 @@ public:
     void pravikon(bool on) override;
     void setScanMap(const ScanMap& table) override;
     void logLine(const char* text) override;
+    void logWithoutWaits() override;
 
 private:
     CVorbix& library_;

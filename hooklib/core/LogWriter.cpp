@@ -14,6 +14,7 @@ constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultSizeLimit = 102400;
 constexpr int kWaitedAttempts = 5;
 constexpr unsigned kRetryWaitMs = 1000;
+constexpr std::int64_t kFolderRetrySeconds = 60;
 
 constexpr char kFormatError[] = "< There is an error in the message ! >";
 constexpr char kEditError[] = "[VorbixDll]: LOG EDIT ERROR!";
@@ -49,14 +50,80 @@ constexpr char kBoxTail[] =
 static_assert(sizeof kBoxHead - 1 == 61, "box head is 61 bytes of code page 932");
 static_assert(sizeof kBoxTail - 1 == 176, "box tail is 176 bytes of code page 932");
 
-// The box of a folder that cannot take the log, and the file and reason
-// lines of the question.
-// ログを出力するフォルダーが使えません。\r\n\r\n
-constexpr char kFolderHead[] =
-    "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6"
-    "\x82\xdc\x82\xb9\x82\xf1\x81"
-    "B\r\n\r\n";
-static_assert(sizeof kFolderHead - 1 == 42, "42 bytes of code page 932");
+// The box of a folder that cannot take the log: the cause, what the writer
+// does now, what the user can do, then the folder (or file) and the
+// system's reason. The first lines are what a balloon has room for.
+//
+// ログのフォルダーの場所に、同じ名前のファイルがあります。\r\n
+constexpr char kCauseFileInTheWay[] =
+    "\x83\x8d\x83O\x82\xcc\x83t\x83H\x83\x8b\x83_\x81[\x82\xcc\x8f\xea\x8f\x8a\x82\xc9\x81""A\x93\xaf\x82\xb6\x96"
+    "\xbc\x91O\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81""B\r\n";
+static_assert(sizeof kCauseFileInTheWay - 1 == 58, "58 bytes of code page 932");
+// ログファイルに書き込めません。\r\n
+constexpr char kCauseFileDenied[] =
+    "\x83\x8d\x83O\x83t\x83@\x83""C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81""B\r\n";
+static_assert(sizeof kCauseFileDenied - 1 == 32, "32 bytes of code page 932");
+// ログのフォルダーに書き込む権限がありません。\r\n
+constexpr char kCauseFolderDenied[] =
+    "\x83\x8d\x83O\x82\xcc\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xde\x8c\xa0\x8c\xc0"
+    "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81""B\r\n";
+static_assert(sizeof kCauseFolderDenied - 1 == 46, "46 bytes of code page 932");
+// ログのフォルダーにいま接続できません。\r\n
+constexpr char kCauseUnreachable[] =
+    "\x83\x8d\x83O\x82\xcc\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x82\xa2\x82\xdc\x90\xda\x91\xb1\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1\x81""B\r\n";
+static_assert(sizeof kCauseUnreachable - 1 == 40, "40 bytes of code page 932");
+// ログを出力するフォルダーが使えません。\r\n
+constexpr char kCauseUnusable[] =
+    "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6\x82"
+    "\xdc\x82\xb9\x82\xf1\x81""B\r\n";
+static_assert(sizeof kCauseUnusable - 1 == 40, "40 bytes of code page 932");
+// 以後のログは標準出力に出力します。
+constexpr char kFromNowConsole[] =
+    "\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd\x82\xb5"
+    "\x82\xdc\x82\xb7\x81""B";
+static_assert(sizeof kFromNowConsole - 1 == 34, "34 bytes of code page 932");
+// それまでログは標準出力に出力し、1分ごとにファイルをもう一度試します。
+constexpr char kUntilThenConsole[] =
+    "\x82\xbb\x82\xea\x82\xdc\x82\xc5\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd"
+    "\x82\xb5\x81""A1\x95\xaa\x82\xb2\x82\xc6\x82\xc9\x83t\x83@\x83""C\x83\x8b\x82\xf0\x82\xe0\x82\xa4\x88\xea"
+    "\x93x\x8e\x8e\x82\xb5\x82\xdc\x82\xb7\x81""B";
+static_assert(sizeof kUntilThenConsole - 1 == 69, "69 bytes of code page 932");
+// ネットワークの接続を確かめてください。
+constexpr char kAdviceNetwork[] =
+    "\x83l\x83""b\x83g\x83\x8f\x81[\x83N\x82\xcc\x90\xda\x91\xb1\x82\xf0\x8am\x82\xa9\x82\xdf\x82\xc4\x82\xad"
+    "\x82\xbe\x82\xb3\x82\xa2\x81""B";
+static_assert(sizeof kAdviceNetwork - 1 == 38, "38 bytes of code page 932");
+// ログを残すには、そのファイルを移すか名前を変えてください。
+constexpr char kAdviceMoveFile[] =
+    "\x83\x8d\x83O\x82\xf0\x8e""c\x82\xb7\x82\xc9\x82\xcd\x81""A\x82\xbb\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82"
+    "\xf0\x88\xda\x82\xb7\x82\xa9\x96\xbc\x91O\x82\xf0\x95\xcf\x82\xa6\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
+    "\xa2\x81""B";
+static_assert(sizeof kAdviceMoveFile - 1 == 58, "58 bytes of code page 932");
+// ログを残すには、Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。
+constexpr char kAdviceNotProtected[] =
+    "\x83\x8d\x83O\x82\xf0\x8e""c\x82\xb7\x82\xc9\x82\xcd\x81""AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82"
+    "\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x81iProgram Files \x88\xc8\x8aO\x81j\x82"
+    "\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81""B";
+static_assert(sizeof kAdviceNotProtected - 1 == 93, "93 bytes of code page 932");
+// ログを残すには、ファイルの権限を確かめてください。
+constexpr char kAdviceFileRights[] =
+    "\x83\x8d\x83O\x82\xf0\x8e""c\x82\xb7\x82\xc9\x82\xcd\x81""A\x83t\x83@\x83""C\x83\x8b\x82\xcc\x8c\xa0\x8c"
+    "\xc0\x82\xf0\x8am\x82\xa9\x82\xdf\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81""B";
+static_assert(sizeof kAdviceFileRights - 1 == 50, "50 bytes of code page 932");
+// ログを残すには、フォルダーの権限を確かめるか、Hanetoki を書き込みのできるフォルダーに置いてください。
+constexpr char kAdviceFolderRights[] =
+    "\x83\x8d\x83O\x82\xf0\x8e""c\x82\xb7\x82\xc9\x82\xcd\x81""A\x83t\x83H\x83\x8b\x83_\x81[\x82\xcc\x8c\xa0"
+    "\x8c\xc0\x82\xf0\x8am\x82\xa9\x82\xdf\x82\xe9\x82\xa9\x81""AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82"
+    "\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82"
+    "\xbe\x82\xb3\x82\xa2\x81""B";
+static_assert(sizeof kAdviceFolderRights - 1 == 101, "101 bytes of code page 932");
+// ログを残すには、Hanetoki を書き込みのできるフォルダーに置いてください。
+constexpr char kAdviceWritableFolder[] =
+    "\x83\x8d\x83O\x82\xf0\x8e""c\x82\xb7\x82\xc9\x82\xcd\x81""AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82"
+    "\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82"
+    "\xbe\x82\xb3\x82\xa2\x81""B";
+static_assert(sizeof kAdviceWritableFolder - 1 == 71, "71 bytes of code page 932");
 // フォルダー :
 constexpr char kFolderLabel[] =
     "\x83t\x83H\x83\x8b\x83_\x81[ : ";
@@ -70,18 +137,6 @@ static_assert(sizeof kFileLabel - 1 == 11, "11 bytes of code page 932");
 constexpr char kReasonLabel[] =
     "\r\n\x97\x9d\x97R : ";
 static_assert(sizeof kReasonLabel - 1 == 9, "9 bytes of code page 932");
-// \r\n\r\n以後のログは標準出力に出力します。ログを残すには、
-// Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。\r\n
-constexpr char kFolderTail[] =
-    "\r\n\r\n\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd"
-    "\x82\xb5\x82\xdc\x82\xb7\x81"
-    "B\x83\x8d\x83O\x82\xf0\x8e"
-    "c\x82\xb7\x82\xc9\x82\xcd\x81"
-    "AHanetoki \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xcc\x82\xc5\x82\xab\x82\xe9\x83t\x83H\x83\x8b"
-    "\x83_\x81[\x81iProgram Files \x88\xc8\x8aO\x81j\x82\xc9\x92u\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3"
-    "\x82\xa2\x81"
-    "B\r\n";
-static_assert(sizeof kFolderTail - 1 == 133, "133 bytes of code page 932");
 
 // Appends text to out (capacity bytes, NUL kept); false when it does not fit.
 bool append(char* out, std::size_t capacity, std::size_t& used, const char* text) {
@@ -140,10 +195,25 @@ std::size_t fileLengthOf(const char* line, std::size_t length) {
     return bytes;
 }
 
+// Seconds of a local stamp since a fixed day: days from the civil date
+// (proleptic Gregorian), so that a minute across midnight or a month's end
+// counts as a minute.
+std::int64_t secondsOf(const LogStamp& t) {
+    const std::int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t monthFromMarch = t.month > 2 ? t.month - 3 : t.month + 9;
+    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + t.day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra;
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 }  // namespace
 
 OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directory, LogPlatform::PathKind file) {
     using PathKind = LogPlatform::PathKind;
+    if (isPassingFault(error)) return OpenFault::Passing;
     // The directory could not be made, or a file of its name is in the way.
     if (directory != PathKind::Directory) return OpenFault::Folder;
     switch (error) {
@@ -151,9 +221,7 @@ OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directo
     case syserr::kInvalidDrive:
     case syserr::kWriteProtect:
     case syserr::kNotReady:
-    case syserr::kBadNetPath:
     case syserr::kNetworkAccessDenied:
-    case syserr::kBadNetName:
     case syserr::kCannotMake:
     case syserr::kInvalidName:
     case syserr::kBadPathname:
@@ -169,6 +237,46 @@ OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directo
     default:
         return OpenFault::File;
     }
+}
+
+bool isPassingFault(std::uint32_t error) {
+    switch (error) {
+    case syserr::kRemoteNotListening:
+    case syserr::kBadNetPath:
+    case syserr::kNetworkBusy:
+    case syserr::kUnexpectedNetError:
+    case syserr::kNetNameDeleted:
+    case syserr::kBadNetName:
+    case syserr::kNoNetOrBadPath:
+    case syserr::kNoNetwork:
+    case syserr::kNetworkUnreachable:
+    case syserr::kHostUnreachable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWithinFolder(const char* path, const char* folder) {
+    if (path == nullptr || folder == nullptr || *folder == 0) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char* p = path;
+    const char* f = folder;
+    while (*f != 0) {
+        // A double-byte character is compared whole: its trail byte may
+        // look like a letter or a separator.
+        if (characterLength(p) != characterLength(f)) return false;
+        if (characterLength(f) == 2) {
+            if (p[0] != f[0] || p[1] != f[1]) return false;
+            p += 2;
+            f += 2;
+            continue;
+        }
+        if (lower(*p) != lower(*f)) return false;
+        ++p;
+        ++f;
+    }
+    return *p == 0 || *p == '\\' || f[-1] == '\\';
 }
 
 void LogStamp::now(LogPlatform& platform) { platform.now(*this); }
@@ -194,6 +302,8 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     hasPrefix_ = false;
     namePrefix_[0] = 0;
     appended_ = false;
+    folderHeld_ = false;
+    passingTold_ = false;
     batchLength_ = 0;
     hasCurrent_ = false;
     hasPrevious_ = false;
@@ -393,9 +503,15 @@ void LogWriter::endBatch() noexcept {
     bool entered = false;
     bool failed = false;
     try {
-        lock_.enter();
-        entered = true;
-        flushBatch(batchAttempts_);
+        // After the exit's decision the batch waits for a later line rather
+        // than for the lock.
+        if (waitsEnded()) {
+            entered = lock_.tryEnter();
+        } else {
+            lock_.enter();
+            entered = true;
+        }
+        if (entered) flushBatch(waitsEnded() ? Attempts::NoWait : batchAttempts_);
     } catch (...) {
         failed = true;
     }
@@ -409,12 +525,20 @@ void LogWriter::endBatch() noexcept {
 }
 
 void LogWriter::emit(const char* message, std::size_t length, Attempts attempts, Flush flush) noexcept {
+    if (waitsEnded()) attempts = Attempts::NoWait;
     bool entered = false;
     bool failed = false;
     try {
-        lock_.enter();
-        entered = true;
-        emitLocked(message, length, attempts, flush);
+        if (attempts != Attempts::NoWait) {
+            lock_.enter();
+            entered = true;
+        } else {
+            entered = lock_.tryEnter();
+        }
+        if (entered)
+            emitLocked(message, length, attempts, flush);
+        else
+            writeUnlockedToConsole(message, length);
     } catch (...) {
         failed = true;
     }
@@ -428,16 +552,29 @@ void LogWriter::emit(const char* message, std::size_t length, Attempts attempts,
 }
 
 std::size_t LogWriter::buildLine(const char* message, std::size_t length) {
+    return formatLine(line_, stamp_, message, length);
+}
+
+void LogWriter::writeUnlockedToConsole(const char* message, std::size_t length) {
+    LogStamp stamp;
+    platform_.now(stamp);
+    char line[kLineBytes];
+    const std::size_t lineLength = formatLine(line, stamp, message, length);
+    line[lineLength] = '\n';
+    line[lineLength + 1] = 0;
+    platform_.consoleWrite(line);
+}
+
+std::size_t LogWriter::formatLine(char* line, const LogStamp& t, const char* message, std::size_t length) {
     // Room for the line end ("\r\n" or "\n") and the NUL behind the line.
     constexpr std::size_t kRoom = kLineBytes - 2;
-    const LogStamp& t = stamp_;
     if (t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 && t.day >= 0 && t.day <= 99 &&
         t.hour >= 0 && t.hour <= 99 && t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
         t.millisecond >= 0 && t.millisecond <= 999) {
         // The stamp by hand: formatting it costs as much as the message's
         // own formatting, on every traced keystroke. At most 43 bytes, so a
         // 4095-byte message always fits.
-        char* out = line_;
+        char* out = line;
         out = putDecimal(out, static_cast<unsigned>(t.year), 4);
         *out++ = '-';
         out = putDecimal(out, static_cast<unsigned>(t.month), 2);
@@ -460,22 +597,22 @@ std::size_t LogWriter::buildLine(const char* message, std::size_t length) {
         std::memcpy(out, message, length);
         out += length;
         *out = 0;
-        return static_cast<std::size_t>(out - line_);
+        return static_cast<std::size_t>(out - line);
     }
     // "%4.4X" prints what the documented "%04.4X" prints (the 0 flag is
     // ignored beside a precision) without the compiler's warning.
-    int n = std::snprintf(line_, kRoom, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.%3.3d %4.4X-%4.4X> %.*s",
-                          static_cast<int>(stamp_.year), static_cast<int>(stamp_.month),
-                          static_cast<int>(stamp_.day), static_cast<int>(stamp_.hour),
-                          static_cast<int>(stamp_.minute), static_cast<int>(stamp_.second),
-                          static_cast<int>(stamp_.millisecond), static_cast<unsigned>(stamp_.processId),
-                          static_cast<unsigned>(stamp_.threadId), static_cast<int>(length), message);
+    int n = std::snprintf(line, kRoom, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.%3.3d %4.4X-%4.4X> %.*s",
+                          static_cast<int>(t.year), static_cast<int>(t.month),
+                          static_cast<int>(t.day), static_cast<int>(t.hour),
+                          static_cast<int>(t.minute), static_cast<int>(t.second),
+                          static_cast<int>(t.millisecond), static_cast<unsigned>(t.processId),
+                          static_cast<unsigned>(t.threadId), static_cast<int>(length), message);
     if (n < 0) {
-        line_[0] = 0;
+        line[0] = 0;
         return 0;
     }
     if (static_cast<std::size_t>(n) < kRoom) return static_cast<std::size_t>(n);
-    return cp932::cut(line_, static_cast<std::size_t>(n), kRoom - 1);
+    return cp932::cut(line, static_cast<std::size_t>(n), kRoom - 1);
 }
 
 void LogWriter::consoleLine(const char* format, int number) {
@@ -499,12 +636,17 @@ void LogWriter::emitLocked(const char* message, std::size_t length, Attempts att
         return;
     }
     if (!hasCurrent_) return;
+    // A folder that is away: no attempt until a minute has gone.
+    if (folderHeld_ && !folderRetryDue()) {
+        writeLineToConsole(lineLength);
+        return;
+    }
     if (batchLength_ > 0 && batchLength_ + fileLengthOf(line_, lineLength) > kBatchBytes) flushBatch(attempts);
     if (batchLength_ == 0) startBatch(lineLength);
     addFileLine(lineLength);
     batchAttempts_ = attempts;
     // Size rotation decides line by line, on the file's size: no line waits.
-    if (flush == Flush::Now || destination_ != DateRotated) flushBatch(attempts);
+    if (flush == Flush::Now || attempts == Attempts::NoWait || destination_ != DateRotated) flushBatch(attempts);
 }
 
 void LogWriter::startBatch(std::size_t lineLength) {
@@ -594,6 +736,8 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
         if (error == LogPlatform::kAppendWriteFailed) throw WriteFailed();
         if (error == 0) {
             appended_ = true;
+            folderHeld_ = false;
+            passingTold_ = false;
             std::memcpy(appendedFile_, currentFile_, std::strlen(currentFile_) + 1);
             appendedYear_ = batchStamp_.year;
             appendedMonth_ = batchStamp_.month;
@@ -601,7 +745,24 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
             break;
         }
         consoleLine("< Logfile open error : errno = %d >", error);
-        if (attempts == Attempts::Once) {
+        // Once the exit is decided, a retry under way waits no more.
+        const bool quiet = attempts != Attempts::RetryAndAsk || waitsEnded();
+        // A folder that is away for a while, in any process: these lines go
+        // to the console, and no line tries the file again for a minute (an
+        // open on a network path that is gone may itself take long).
+        if (isPassingFault(systemError) || (directoryFailed_ && isPassingFault(directoryError_))) {
+            folderHeld_ = true;
+            folderHeldSince_ = batchStamp_;
+            platform_.consoleWrite(" Retry in 1 minute\n");
+            if (!quiet && !passingTold_) {
+                passingTold_ = true;
+                folderFault(systemError, true);
+                sayFolderFault();
+            }
+            writeBatchToConsole(fileLength);
+            break;
+        }
+        if (quiet) {
             // These lines alone go to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
@@ -610,8 +771,10 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
         }
         // From here on the program's own lines: a folder that cannot take
         // the log is said once, without waits (no retry would mend it).
-        if (toldFolderFault(systemError)) {
-            switchToConsole(fileLength);
+        if (folderFault(systemError, false) == OpenFault::Folder) {
+            platform_.consoleWrite(" Output mode change : CONSOLE\n");
+            sayFolderFault();
+            toConsole(fileLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -648,6 +811,10 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
 
 void LogWriter::switchToConsole(std::size_t batchLength) {
     platform_.consoleWrite(" Output mode change : CONSOLE\n");
+    toConsole(batchLength);
+}
+
+void LogWriter::toConsole(std::size_t batchLength) {
     destination_ = Console;
     hasCurrent_ = false;
     hasPrevious_ = false;
@@ -666,7 +833,7 @@ std::size_t LogWriter::explain(char* out, std::size_t size, const char* label, c
     return std::strlen(out);
 }
 
-bool LogWriter::toldFolderFault(std::uint32_t error) {
+OpenFault LogWriter::folderFault(std::uint32_t error, bool passing) {
     using PathKind = LogPlatform::PathKind;
     // The file's directory: the text before its last separator.
     const char* separator = cp932::findLast(currentFile_, '\\');
@@ -674,25 +841,93 @@ bool LogWriter::toldFolderFault(std::uint32_t error) {
     char directory[kNameBytes] = {};
     std::memcpy(directory, currentFile_, cut);
     const PathKind directoryKind = cut == 0 ? PathKind::Directory : platform_.pathKind(directory);
-    if (classifyOpenFailure(error, directoryKind, platform_.pathKind(currentFile_)) != OpenFault::Folder) return false;
+    const PathKind fileKind = platform_.pathKind(currentFile_);
+    const OpenFault fault = passing ? OpenFault::Passing : classifyOpenFailure(error, directoryKind, fileKind);
+    if (fault == OpenFault::File) return fault;
 
     // The folder to name, and what the system said of it.
-    const char* folder = directory;
+    const char* label = kFolderLabel;
+    const char* named = directory;
     std::uint32_t reason = error;
     if (directoryKind == PathKind::Absent && directoryFailed_) {
-        folder = failedDirectory_;
+        named = failedDirectory_;
         reason = directoryError_;
     } else if (directoryKind == PathKind::File) {
         reason = syserr::kAlreadyExists;  // what making the directory there meets
     }
+    FolderCause cause = FolderCause::Unusable;
+    if (fault == OpenFault::Passing) {
+        cause = FolderCause::Unreachable;
+    } else if (directoryKind == PathKind::File) {
+        cause = FolderCause::FileInTheWay;
+    } else if (reason == syserr::kAccessDenied && fileKind != PathKind::Absent) {
+        cause = FolderCause::FileDenied;
+        label = kFileLabel;
+        named = currentFile_;
+    } else if (reason == syserr::kAccessDenied) {
+        cause = FolderCause::FolderDenied;
+    }
+
+    const char* head = kCauseUnusable;
+    const char* advice = kAdviceWritableFolder;
+    switch (cause) {
+    case FolderCause::FileInTheWay:
+        head = kCauseFileInTheWay;
+        advice = kAdviceMoveFile;
+        break;
+    case FolderCause::FileDenied:
+        head = kCauseFileDenied;
+        advice = kAdviceFileRights;
+        break;
+    case FolderCause::FolderDenied:
+        head = kCauseFolderDenied;
+        advice = kAdviceFolderRights;
+        break;
+    case FolderCause::Unreachable:
+        head = kCauseUnreachable;
+        advice = kAdviceNetwork;
+        break;
+    case FolderCause::Unusable:
+        break;
+    }
+    // Moving the program is the advice only where the system protects the
+    // folder: elsewhere it would send the user after the wrong cause.
+    if ((cause == FolderCause::FileDenied || cause == FolderCause::FolderDenied || cause == FolderCause::Unusable) &&
+        platform_.underProtectedFolder(named))
+        advice = kAdviceNotProtected;
+
     char why[kNameBytes + 320];
-    explain(why, sizeof why, kFolderLabel, folder, reason);
+    explain(why, sizeof why, label, named, reason);
     std::size_t used = 0;
-    append(box_, kBoxBytes, used, kFolderHead);
+    append(box_, kBoxBytes, used, head);
+    append(box_, kBoxBytes, used, cause == FolderCause::Unreachable ? kUntilThenConsole : kFromNowConsole);
+    append(box_, kBoxBytes, used, advice);
+    append(box_, kBoxBytes, used, "\r\n\r\n");
     append(box_, kBoxBytes, used, why);
-    append(box_, kBoxBytes, used, kFolderTail);
-    platform_.tell(box_, kBoxCaption);
-    return true;
+    append(box_, kBoxBytes, used, "\r\n");
+    return fault;
+}
+
+void LogWriter::sayFolderFault() {
+    const LogNotice notice = notice_.load(std::memory_order_acquire);
+    if (notice == nullptr) {
+        platform_.tell(box_, kBoxCaption);
+        return;
+    }
+    platform_.consoleWrite(box_);
+    notice(noticeContext_.load(std::memory_order_relaxed), kBoxCaption, box_);
+}
+
+void LogWriter::setNotice(LogNotice notice, void* context) noexcept {
+    if (notice != nullptr) noticeContext_.store(context, std::memory_order_relaxed);
+    notice_.store(notice, std::memory_order_release);
+}
+
+bool LogWriter::folderRetryDue() const {
+    const std::int64_t since = secondsOf(folderHeldSince_);
+    const std::int64_t now = secondsOf(stamp_);
+    // A clock set back would hold the file for as long: try it then too.
+    return now - since >= kFolderRetrySeconds || now < since;
 }
 
 }  // namespace vorbix

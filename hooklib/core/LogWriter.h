@@ -41,6 +41,10 @@ public:
     LogLock(const LogLock&) = delete;
     LogLock& operator=(const LogLock&) = delete;
     void enter();
+    // Takes the lock only when no thread holds it, this one included (a
+    // line written from a message loop inside the writer's own box); false
+    // otherwise, at once.
+    bool tryEnter();
     void leave();
     bool held() const { return held_ != 0; }
 
@@ -53,12 +57,34 @@ private:
 // Why a log file could not be opened. Folder: the folder itself (it cannot
 // be made, a file is in its way, it refuses new files, its drive or medium
 // cannot be written, its permissions deny the log); no retry mends that, so
-// the writer says so once and goes to the console. File: only the file
-// (another program holds it, it is read-only, ...); the writer retries and asks.
-enum class OpenFault : std::uint8_t { Folder, File };
+// the writer says so once and goes to the console. Passing: the folder cannot
+// be reached now (a network path or share that is away); the writer says so
+// once and tries the file again a minute later. File: only the file (another
+// program holds it, it is read-only, ...); the writer retries and asks.
+enum class OpenFault : std::uint8_t { Folder, Passing, File };
 // error: the system's code of the failed open; directory and file: what is
 // at the file's directory and at the file's own name now.
 OpenFault classifyOpenFailure(std::uint32_t error, LogPlatform::PathKind directory, LogPlatform::PathKind file);
+// Whether the system's code is one of a folder that is away for a while.
+bool isPassingFault(std::uint32_t error);
+
+// What the folder box names as the cause of a Folder or Passing fault.
+enum class FolderCause : std::uint8_t {
+    FileInTheWay,   // a file stands where the folder should be
+    FileDenied,     // the log file is there and refuses writing
+    FolderDenied,   // the folder refuses new files
+    Unreachable,    // Passing: the folder is away for now
+    Unusable,       // any other fault of the folder (cannot be made, medium, name)
+};
+
+// Whether path is folder or lies below it, letters compared without case.
+bool isWithinFolder(const char* path, const char* folder);
+
+// How the program in its own process shows a folder fault found after its
+// start-up: a balloon rather than a box, which would take the focus from the
+// emulator. Called under the writer's lock on the thread that logged: it
+// must not log, and it must not wait for another thread that logs.
+using LogNotice = void (*)(void* context, const char* title, const char* text);
 
 class LogWriter {
 public:
@@ -91,7 +117,10 @@ public:
     // under the loader lock (the library's entry point) or on a hooked
     // program's input thread (the hook procedure), where a wait freezes the
     // program and a box may deadlock it.
-    enum class Attempts : std::uint8_t { RetryAndAsk, Once };
+    // NoWait: for the lines written once the exit is decided (shut-down
+    // must not hold up the end of the session): as Once, and the lock only
+    // when it is free at once; otherwise the line goes to the console.
+    enum class Attempts : std::uint8_t { RetryAndAsk, Once, NoWait };
 
     // When a line goes to its file. AtBatchEnd: it waits in the writer's
     // fixed batch buffer, and the batch goes with one append at endBatch;
@@ -114,6 +143,16 @@ public:
     // EDIT ERROR!"), then writes the result as text.
     void logPrintfV(std::int32_t level, const char* format, va_list args);
 
+    // The exit is decided: from now on every line of this process is
+    // written as NoWait, and a retry under way makes no further wait.
+    void stopWaiting() noexcept { ending_.store(true, std::memory_order_release); }
+    bool waitsEnded() const { return ending_.load(std::memory_order_acquire); }
+    // From now on a folder fault of a program line goes to notice (with
+    // context) and to the console instead of the box; null: the box again.
+    // Not under the lock, so it never waits: clear it only once no other
+    // thread of the process can be logging, before what notice uses goes.
+    void setNotice(LogNotice notice, void* context) noexcept;
+
     // Copies the current file name for the last line written into out,
     // under the lock (what the exported GetLogName reports).
     void logName(char* out, std::size_t size);
@@ -132,6 +171,11 @@ private:
               Flush flush = Flush::Now) noexcept;
     void emitLocked(const char* message, std::size_t length, Attempts attempts, Flush flush);
     std::size_t buildLine(const char* message, std::size_t length);
+    // The line of message with stamp t into out (kLineBytes, room left for
+    // a line end and the NUL); its length.
+    static std::size_t formatLine(char* out, const LogStamp& t, const char* message, std::size_t length);
+    // A NoWait line that found the lock taken: stamped on the stack, to the console.
+    void writeUnlockedToConsole(const char* message, std::size_t length);
     // line_ (lineLength bytes) and a line end to the console; buildLine leaves the room.
     void writeLineToConsole(std::size_t lineLength);
     // The batch's lines to the console, as writeLineToConsole writes each.
@@ -146,15 +190,23 @@ private:
     // appended to rather than emptied first.
     void appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
-    // After a failed open (error: the system's code): when the folder is at
-    // fault, the one box that names it and the system's reason; true then.
-    bool toldFolderFault(std::uint32_t error);
+    // After a failed open (error: the system's code): whether the folder is
+    // at fault (passing: it is known to be away for now) and, when it is,
+    // the text that names the cause in box_.
+    OpenFault folderFault(std::uint32_t error, bool passing);
+    // box_ as the box, or, once the program registered its notice, as the
+    // notice and on the console.
+    void sayFolderFault();
+    // While a passing fault holds the file: whether a minute has gone since
+    // (or the clock went back), so that the file may be tried again.
+    bool folderRetryDue() const;
     // "<label><path>", a line end and "理由 : <system text> (error N)" into
     // out (cut to size, which the callers make large enough); its length.
     std::size_t explain(char* out, std::size_t size, const char* label, const char* path, std::uint32_t error);
     // From now on the console, starting with the batchLength bytes of lines
-    // waiting in batch_.
+    // waiting in batch_ (switchToConsole first ends the open error's line).
     void switchToConsole(std::size_t batchLength);
+    void toConsole(std::size_t batchLength);
 
     LogPlatform& platform_;
     const char emptyName_[1] = {0};
@@ -193,6 +245,17 @@ private:
     bool batchCheck_ = false;      // the append checks the file's date
     Attempts batchAttempts_ = Attempts::RetryAndAsk;
     char box_[kBoxBytes] = {};
+    // Set once, by the thread that decides the exit; read by every writer.
+    std::atomic<bool> ending_{false};
+    // The notice, set before it is published (context first).
+    std::atomic<void*> noticeContext_{nullptr};
+    std::atomic<LogNotice> notice_{nullptr};
+    // A passing fault: lines go to the console until a minute after
+    // folderHeldSince_ (guarded by lock_). Told: its text was shown in this
+    // run of faults; a line that reaches the file ends the run.
+    bool folderHeld_ = false;
+    bool passingTold_ = false;
+    LogStamp folderHeldSince_;
 };
 
 }  // namespace vorbix

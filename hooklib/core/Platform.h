@@ -36,7 +36,11 @@ constexpr std::uint32_t kWriteProtect = 19;
 constexpr std::uint32_t kNotReady = 21;
 constexpr std::uint32_t kSharingViolation = 32;
 constexpr std::uint32_t kLockViolation = 33;
+constexpr std::uint32_t kRemoteNotListening = 51;
 constexpr std::uint32_t kBadNetPath = 53;
+constexpr std::uint32_t kNetworkBusy = 54;
+constexpr std::uint32_t kUnexpectedNetError = 59;
+constexpr std::uint32_t kNetNameDeleted = 64;
 constexpr std::uint32_t kNetworkAccessDenied = 65;
 constexpr std::uint32_t kBadNetName = 67;
 constexpr std::uint32_t kCannotMake = 82;
@@ -45,6 +49,10 @@ constexpr std::uint32_t kBadPathname = 161;
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kFilenameTooLong = 206;
 constexpr std::uint32_t kDirectoryName = 267;
+constexpr std::uint32_t kNoNetOrBadPath = 1203;
+constexpr std::uint32_t kNoNetwork = 1222;
+constexpr std::uint32_t kNetworkUnreachable = 1231;
+constexpr std::uint32_t kHostUnreachable = 1232;
 }  // namespace syserr
 
 // System handles as plain values: window and hook handles are valid in every
@@ -106,6 +114,10 @@ public:
     virtual void systemErrorText(std::uint32_t code, char* out, std::size_t size) = 0;
     // An OK box with an exclamation icon and the desktop as owner.
     virtual void tell(const char* text, const char* caption) = 0;
+    // Whether path lies in a folder that the system keeps from ordinary
+    // users' writes (the program files folders, the Windows folder), where
+    // a program must not be put to keep its log beside it.
+    virtual bool underProtectedFolder(const char* path) = 0;
 };
 
 // Everything else the hook library needs: posting keys, monitor texts, the

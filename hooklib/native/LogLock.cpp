@@ -1,4 +1,6 @@
-// The log lock on the host: a std::mutex in the lock's storage.
+// The log lock on the host: a recursive mutex in the lock's storage, so that
+// the tests meet the same lock as a critical section is on Windows: its owner
+// may enter it again, and tryEnter refuses that.
 #include <mutex>
 #include <new>
 
@@ -6,27 +8,51 @@
 
 namespace vorbix {
 
-static_assert(sizeof(std::mutex) <= 64, "LogLock storage too small for std::mutex");
+namespace {
+struct HostLock {
+    std::recursive_mutex mutex;
+    int depth = 0;  // entries of the owner, guarded by mutex
+};
+}  // namespace
 
-static std::mutex& mutexOf(unsigned char* storage) { return *std::launder(reinterpret_cast<std::mutex*>(storage)); }
+static_assert(sizeof(HostLock) <= 64, "LogLock storage too small for the host lock");
+
+static HostLock& lockOf(unsigned char* storage) { return *std::launder(reinterpret_cast<HostLock*>(storage)); }
 
 LogLock::LogLock() : held_(1) {
-    new (storage_) std::mutex();
+    new (storage_) HostLock();
     held_ = 0;
 }
 
 LogLock::~LogLock() {
-    if (held_) mutexOf(storage_).unlock();
-    mutexOf(storage_).~mutex();
+    if (held_) {
+        --lockOf(storage_).depth;
+        lockOf(storage_).mutex.unlock();
+    }
+    lockOf(storage_).~HostLock();
 }
 
 void LogLock::enter() {
     held_ = 1;
-    mutexOf(storage_).lock();
+    lockOf(storage_).mutex.lock();
+    ++lockOf(storage_).depth;
+}
+
+bool LogLock::tryEnter() {
+    HostLock& lock = lockOf(storage_);
+    if (!lock.mutex.try_lock()) return false;
+    if (lock.depth > 0) {
+        lock.mutex.unlock();
+        return false;
+    }
+    ++lock.depth;
+    held_ = 1;
+    return true;
 }
 
 void LogLock::leave() {
-    mutexOf(storage_).unlock();
+    --lockOf(storage_).depth;
+    lockOf(storage_).mutex.unlock();
     held_ = 0;
 }
 

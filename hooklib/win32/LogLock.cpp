@@ -28,6 +28,19 @@ void LogLock::enter() {
     EnterCriticalSection(sectionOf(storage_));
 }
 
+bool LogLock::tryEnter() {
+    CRITICAL_SECTION* section = sectionOf(storage_);
+    if (!TryEnterCriticalSection(section)) return false;
+    // A critical section lets its owner in again: that would be a second
+    // write inside the one this thread has not finished.
+    if (section->RecursionCount > 1) {
+        LeaveCriticalSection(section);
+        return false;
+    }
+    held_ = 1;
+    return true;
+}
+
 void LogLock::leave() {
     LeaveCriticalSection(sectionOf(storage_));
     held_ = 0;

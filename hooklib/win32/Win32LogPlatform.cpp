@@ -209,3 +209,17 @@ void Win32LogPlatform::systemErrorText(std::uint32_t code, char* out, std::size_
 void Win32LogPlatform::tell(const char* text, const char* caption) {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONEXCLAMATION);
 }
+
+bool Win32LogPlatform::underProtectedFolder(const char* path) {
+    // The process's own environment names the folders: KERNEL32 alone, in
+    // every process the library is mapped into. ProgramW6432 is the 64-bit
+    // folder as a 32-bit process sees it.
+    static const char* const kProtected[] = {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "SystemRoot"};
+    for (const char* name : kProtected) {
+        char folder[MAX_PATH + 1] = {};
+        const DWORD length = GetEnvironmentVariableA(name, folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder) continue;
+        if (vorbix::isWithinFolder(path, folder)) return true;
+    }
+    return false;
+}

@@ -22,6 +22,7 @@ public:
     PathKind pathKind(const char* path) override;
     void systemErrorText(std::uint32_t code, char* out, std::size_t size) override;
     void tell(const char* text, const char* caption) override;
+    bool underProtectedFolder(const char* path) override;
 
     // The errno value the C run time would report for a Win32 error code.
     static int errnoOf(unsigned long win32Error);

@@ -50,6 +50,7 @@ public:
     std::deque<BoxAnswer> answers;        // empty: the box answers Failed
     std::vector<std::string> boxes;       // texts of the question boxes shown
     std::vector<std::string> notices;     // texts of the OK boxes shown
+    std::set<std::string> protectedFolders;  // underProtectedFolder: within one of these
     std::vector<std::string> calls;       // file system calls in order, "op path"
     std::vector<std::string> appends;     // the bytes of each append that was written, in order
 
@@ -144,6 +145,11 @@ public:
         std::snprintf(out, size, "text of %u", static_cast<unsigned>(code));
     }
     void tell(const char* text, const char* caption) override { notices.push_back(std::string(caption) + "|" + text); }
+    bool underProtectedFolder(const char* path) override {
+        for (const std::string& folder : protectedFolders)
+            if (isWithinFolder(path, folder.c_str())) return true;
+        return false;
+    }
 
     // The messages of the lines written to the console or a file, without
     // the 35-character time stamp and ids ("... 01A4-0F2C> ").

@@ -45,6 +45,7 @@ public:
         if (size > 0) out[0] = 0;
     }
     void tell(const char*, const char*) override {}
+    bool underProtectedFolder(const char*) override { return false; }
 
     void postMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override { ++posts; }
     void setWindowText(WindowHandle, const char*) override { ++texts; }

@@ -28,11 +28,29 @@ std::string reasonOf(std::uint32_t code) {
     return "text of " + std::to_string(code) + " (error " + std::to_string(code) + ")";
 }
 
-std::string folderBox(const std::string& folder, std::uint32_t code) {
-    return "Logging Error|" + cp932("ログを出力するフォルダーが使えません。\r\n\r\nフォルダー : ") + folder +
-           cp932("\r\n理由 : ") + reasonOf(code) +
-           cp932("\r\n\r\n以後のログは標準出力に出力します。ログを残すには、Hanetoki を書き込みのできるフォルダー"
-                 "（Program Files 以外）に置いてください。\r\n");
+// The folder box's causes and advice, as the user reads them.
+constexpr char kInTheWay[] = "ログのフォルダーの場所に、同じ名前のファイルがあります。";
+constexpr char kFileDenied[] = "ログファイルに書き込めません。";
+constexpr char kFolderDenied[] = "ログのフォルダーに書き込む権限がありません。";
+constexpr char kUnusable[] = "ログを出力するフォルダーが使えません。";
+constexpr char kMoveFile[] = "ログを残すには、そのファイルを移すか名前を変えてください。";
+constexpr char kNotProtected[] =
+    "ログを残すには、Hanetoki を書き込みのできるフォルダー（Program Files 以外）に置いてください。";
+constexpr char kFileRights[] = "ログを残すには、ファイルの権限を確かめてください。";
+constexpr char kFolderRights[] =
+    "ログを残すには、フォルダーの権限を確かめるか、Hanetoki を書き込みのできるフォルダーに置いてください。";
+constexpr char kWritableFolder[] = "ログを残すには、Hanetoki を書き込みのできるフォルダーに置いてください。";
+
+// label: "フォルダー" or "ファイル", before the path named.
+std::string folderText(const char* cause, const char* then, const char* advice, const char* label,
+                       const std::string& path, std::uint32_t code) {
+    return cp932(std::string(cause) + "\r\n" + then + advice + "\r\n\r\n" + label + " : ") + path +
+           cp932("\r\n理由 : ") + reasonOf(code) + "\r\n";
+}
+
+std::string folderBox(const char* cause, const char* advice, const char* label, const std::string& path,
+                      std::uint32_t code) {
+    return "Logging Error|" + folderText(cause, "以後のログは標準出力に出力します。", advice, label, path, code);
 }
 
 std::string question(const std::string& line, std::uint32_t code) {
@@ -68,10 +86,15 @@ TEST(LogOpenFault, TheSystemsCodeTellsTheFolderFromTheFile) {
         {"a read-only medium", syserr::kWriteProtect, Kind::Directory, Kind::Absent, OpenFault::Folder},
         {"a drive that is not there", syserr::kInvalidDrive, Kind::Absent, Kind::Absent, OpenFault::Folder},
         {"a drive that is not ready", syserr::kNotReady, Kind::Directory, Kind::Absent, OpenFault::Folder},
-        {"a network path that is gone", syserr::kBadNetPath, Kind::Directory, Kind::Absent, OpenFault::Folder},
+        {"a network path that is gone", syserr::kBadNetPath, Kind::Directory, Kind::Absent, OpenFault::Passing},
+        {"a network path that is gone, its folder not found", syserr::kBadNetPath, Kind::Absent, Kind::Absent,
+         OpenFault::Passing},
+        {"a network name deleted under the open", syserr::kNetNameDeleted, Kind::Directory, Kind::File,
+         OpenFault::Passing},
+        {"no network", syserr::kNoNetwork, Kind::Absent, Kind::Absent, OpenFault::Passing},
         {"a network share that denies", syserr::kNetworkAccessDenied, Kind::Directory, Kind::Absent,
          OpenFault::Folder},
-        {"a share that is not there", syserr::kBadNetName, Kind::Directory, Kind::Absent, OpenFault::Folder},
+        {"a share that is not there", syserr::kBadNetName, Kind::Directory, Kind::Absent, OpenFault::Passing},
         {"a name the system refuses", syserr::kInvalidName, Kind::Directory, Kind::Absent, OpenFault::Folder},
         {"a bad path", syserr::kBadPathname, Kind::Directory, Kind::Absent, OpenFault::Folder},
         {"a path too long", syserr::kFilenameTooLong, Kind::Directory, Kind::Absent, OpenFault::Folder},
@@ -92,51 +115,79 @@ TEST(LogOpenFault, TheSystemsCodeTellsTheFolderFromTheFile) {
 }
 
 // Two program lines on a folder that cannot take the log: the first makes
-// one attempt and gives the one box, both reach the console.
-TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceAndTheLinesGoToTheConsole) {
+// one attempt and gives the one box, which names the cause that is there,
+// and both reach the console. The advice to move the program out of Program
+// Files comes only where the folder is in a protected one.
+TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceByItsCauseAndTheLinesGoToTheConsole) {
+    constexpr char kProtected[] = "c:\\PROGRAM FILES";  // the system's spelling differs in case
+    constexpr char kInstalled[] = "C:\\Program Files\\Hanetoki\\log";
+    constexpr char kInstalledFile[] = "C:\\Program Files\\Hanetoki\\log\\log#06.txt";
     struct Row {
         const char* name;
+        const char* directory;  // configured
         std::function<void(FakeLogPlatform&)> setUp;
-        std::string folder;  // named in the box
-        std::uint32_t reason;
+        std::string box;
         int error;  // errno of the console line
     };
     const Row rows[] = {
-        {"a file named log where the directory should be",
+        {"a file named log where the directory should be", kDirectory,
          [](FakeLogPlatform& f) {
              f.requireDirectories = true;
              f.files[kDirectory] = {};
          },
-         kDirectory, syserr::kAlreadyExists, 2},
-        {"the install folder refuses the directory",
+         folderBox(kInTheWay, kMoveFile, "フォルダー", kDirectory, syserr::kAlreadyExists), 2},
+        {"a file named log in Program Files: still the file", kInstalled,
+         [&](FakeLogPlatform& f) {
+             f.requireDirectories = true;
+             f.files[kInstalled] = {};
+             f.protectedFolders.insert(kProtected);
+         },
+         folderBox(kInTheWay, kMoveFile, "フォルダー", kInstalled, syserr::kAlreadyExists), 2},
+        {"the install folder refuses the directory", kDirectory,
          [](FakeLogPlatform& f) {
              f.requireDirectories = true;
              f.uncreatableDirectories.insert(kDirectory);
          },
-         kDirectory, syserr::kAccessDenied, 2},
-        {"a folder above it cannot be made",
+         folderBox(kFolderDenied, kFolderRights, "フォルダー", kDirectory, syserr::kAccessDenied), 2},
+        {"Program Files refuses the directory", kInstalled,
+         [&](FakeLogPlatform& f) {
+             f.requireDirectories = true;
+             f.uncreatableDirectories.insert(kInstalled);
+             f.protectedFolders.insert(kProtected);
+         },
+         folderBox(kFolderDenied, kNotProtected, "フォルダー", kInstalled, syserr::kAccessDenied), 2},
+        {"a folder above it cannot be made", kDirectory,
          [](FakeLogPlatform& f) {
              f.requireDirectories = true;
              f.uncreatableDirectories.insert("C:\\x");
              f.uncreatableError = syserr::kWriteProtect;
          },
-         "C:\\x", syserr::kWriteProtect, 2},
-        {"the directory is there and refuses new files",
-         [](FakeLogPlatform& f) { f.refusingDirectories.insert(kDirectory); }, kDirectory, syserr::kAccessDenied,
-         13},
-        {"the folder's permissions deny a file that is there",
+         folderBox(kUnusable, kWritableFolder, "フォルダー", "C:\\x", syserr::kWriteProtect), 2},
+        {"the directory is there and refuses new files", kDirectory,
+         [](FakeLogPlatform& f) { f.refusingDirectories.insert(kDirectory); },
+         folderBox(kFolderDenied, kFolderRights, "フォルダー", kDirectory, syserr::kAccessDenied), 13},
+        {"the log file that is there cannot be written", kDirectory,
          [](FakeLogPlatform& f) {
              f.files[kFile] = {};
              f.unopenable.insert(kFile);
              f.unopenableError = syserr::kAccessDenied;
          },
-         kDirectory, syserr::kAccessDenied, 13},
-        {"a read-only medium",
+         folderBox(kFileDenied, kFileRights, "ファイル", kFile, syserr::kAccessDenied), 13},
+        {"the log file in Program Files cannot be written", kInstalled,
+         [&](FakeLogPlatform& f) {
+             f.directories.insert(kInstalled);
+             f.files[kInstalledFile] = {};
+             f.unopenable.insert(kInstalledFile);
+             f.unopenableError = syserr::kAccessDenied;
+             f.protectedFolders.insert(kProtected);
+         },
+         folderBox(kFileDenied, kNotProtected, "ファイル", kInstalledFile, syserr::kAccessDenied), 13},
+        {"a read-only medium", kDirectory,
          [](FakeLogPlatform& f) {
              f.unopenable.insert(kFile);
              f.unopenableError = syserr::kWriteProtect;
          },
-         kDirectory, syserr::kWriteProtect, 13},
+         folderBox(kUnusable, kWritableFolder, "フォルダー", kDirectory, syserr::kWriteProtect), 13},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,12 +195,12 @@ TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceAndTheLinesGoToTheConsol
         row.setUp(fake);
         fake.answers = {LogPlatform::BoxAnswer::Yes};
         LogWriter writer(fake);
-        writer.configure(DateRotated, kDirectory, DayOfWeek);
+        writer.configure(DateRotated, row.directory, DayOfWeek);
         writer.write(1, "%s", "one");
         writer.write(1, "%s", "two");
 
         ASSERT_EQ(fake.notices.size(), 1u);
-        EXPECT_EQ(fake.notices[0], folderBox(row.folder, row.reason));
+        EXPECT_EQ(textcodes::utf8(fake.notices[0]), textcodes::utf8(row.box));
         EXPECT_TRUE(fake.boxes.empty()) << "no question";
         EXPECT_EQ(fake.answers.size(), 1u);
         EXPECT_TRUE(fake.sleeps.empty()) << "no retry mends a folder";
@@ -159,7 +210,33 @@ TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceAndTheLinesGoToTheConsol
         char name[64] = "unchanged";
         writer.logName(name, sizeof name);
         EXPECT_STREQ(name, "");
-        EXPECT_TRUE(fake.files.count(kFile) == 0 || fake.files[kFile].bytes.empty());
+    }
+}
+
+TEST(LogOpenFault, AProtectedFolderIsTheFolderOrBelowItWhateverTheCase) {
+    struct Row {
+        const char* path;
+        const char* folder;
+        bool within;
+    };
+    const Row rows[] = {
+        {"C:\\Program Files\\Hanetoki\\log", "C:\\Program Files", true},
+        {"c:\\program files\\Hanetoki", "C:\\PROGRAM FILES", true},
+        {"C:\\Program Files", "C:\\Program Files", true},
+        {"C:\\Program Files\\x", "C:\\Program Files\\", true},
+        {"C:\\Program Files (x86)\\x", "C:\\Program Files", false},
+        {"C:\\Program", "C:\\Program Files", false},
+        {"D:\\Tools\\Hanetoki\\log", "C:\\Program Files", false},
+        {"C:\\x\\log", "", false},
+        // "ソ" ends in the byte of "\\": a text cut inside it names no parent.
+        {"C:\\\x83\x5c\\log", "C:\\\x83", false},
+        {"C:\\\x83\x5c\\log", "C:\\\x83\x5c", true},
+        // Trail bytes of double-byte characters are not letters to fold.
+        {"C:\\\x83\x61\\log", "C:\\\x83\x41", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " in " + row.folder);
+        EXPECT_EQ(isWithinFolder(row.path, row.folder), row.within);
     }
 }
 

@@ -1,7 +1,9 @@
 // The real tray program where its log cannot be made: a file named log in
-// place of the log directory. The program says so in one box, reaches its
-// tray icon, hooks a window whose process logs every key, and ends cleanly;
-// no further box, from it or from the hooked process.
+// place of the log directory. The program says so in one box that names that
+// cause, reaches its tray icon, hooks a window whose process logs every key,
+// and ends cleanly; no further box, from it or from the hooked process.
+// And a log file that another program holds when the session ends: the end
+// waits for no retry and shows no box.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,7 +107,45 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
     EXPECT_FALSE(boxes[0].hasYes) << "a notice, not the question: " << boxes[0].texts;
     EXPECT_NE(boxes[0].texts.find(inTheWay + "\r\n"), std::string::npos) << boxes[0].texts;
     EXPECT_NE(boxes[0].texts.find("(error 183)"), std::string::npos) << boxes[0].texts;
+    EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("ログのフォルダーの場所に、同じ名前のファイルがあります。")),
+              std::string::npos)
+        << "the cause: " << boxes[0].texts;
+    EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("そのファイルを移すか名前を変えてください。")), std::string::npos)
+        << boxes[0].texts;
+    EXPECT_EQ(boxes[0].texts.find("Program Files"), std::string::npos) << "not the advice for another cause";
     EXPECT_EQ(harness::readWholeFile(inTheWay), "not a directory");
+}
+
+TEST_F(LogProgram, ALogFileHeldByAnotherProgramDoesNotHoldUpTheEndOfTheSession) {
+    ASSERT_TRUE(run.copyProgram());
+    // No window matches: the watch thread logs nothing until the end.
+    ASSERT_TRUE(run.writeSettings("[Settings]\r\nVirtualPC_WindowCaption1=No such window\r\n[ScanCode]\r\n"
+                                  "0x010=80,01e------:---------\r\n"));
+    BoxWatch watch;
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_TRUE(harness::waitUntil([&] { return apprun::trayIconShown(run.trayWindow()); }, 10000));
+    const auto files = harness::listFiles(run.dir() + "\\log", "log#0*.txt");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string logFile = run.dir() + "\\log\\" + files[0];
+
+    // Held as an editor that locks what it opens would hold it.
+    HANDLE held = CreateFileA(logFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(run.trayWindow(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    PostMessageA(run.trayWindow(), WM_ENDSESSION, TRUE, 0);
+    const bool ended = run.program().wait(10000, true);
+    CloseHandle(held);
+    watch.stop();
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    for (const auto& box : watch.boxes()) ADD_FAILURE() << "a box at the end: " << box.texts;
+    // The end's lines went to the console, not to the file later.
+    EXPECT_EQ(run.find("WM_ENDSESSION -> SHUT DOWN"), -1);
+    EXPECT_EQ(run.find("WINDOW WATCH THREAD STOP"), -1);
+    EXPECT_GT(run.messageCount(), 0u) << "the start's lines are in the file";
 }
 
 }  // namespace

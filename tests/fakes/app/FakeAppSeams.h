@@ -52,6 +52,11 @@ public:
         calls.push_back("scanmap");
     }
     void logLine(const char* text) override { calls.push_back(std::string("log ") + text); }
+    // Where in calls the log was told to wait no more; -1 while it was not.
+    int withoutWaitsAt = -1;
+    void logWithoutWaits() override {
+        if (withoutWaitsAt < 0) withoutWaitsAt = static_cast<int>(calls.size());
+    }
 
     // The log texts alone, in order.
     std::vector<std::string> logLines() const {

@@ -121,6 +121,7 @@ public:
     void pravikon(bool) override {}
     void setScanMap(const ScanMap&) override { ++tables; }
     void logLine(const char*) override { ++lines; }
+    void logWithoutWaits() override {}
 };
 
 class QuietTray : public TrayIcon {

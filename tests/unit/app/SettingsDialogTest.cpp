@@ -330,6 +330,7 @@ public:
     void pravikon(bool) override {}
     void setScanMap(const ScanMap&) override {}
     void logLine(const char*) override {}
+    void logWithoutWaits() override {}
 };
 
 TEST_F(SettingsDialogTest, AFlagLoadedFromCapitalsStaysInTheFileUntilTheUserSetsIt) {

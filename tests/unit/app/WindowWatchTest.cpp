@@ -83,9 +83,12 @@ TEST(WindowWatch, ForegroundSequences) {
             EXPECT_EQ(rig.state->reloadRequested.load(), 0);
             // The hooked window is known exactly while a hook is installed.
             EXPECT_EQ(rig.state->targets.hookedWindow != 0, rig.watch.hooked());
+            EXPECT_EQ(rig.library.withoutWaitsAt, -1) << "a pass's lines keep the log's retries";
         }
         // Rows without a quit end as if it came in the next pass.
         rig.watch.stop();
+        // Before its first call: the end's lines and the unhook's never wait.
+        EXPECT_EQ(rig.library.withoutWaitsAt, 0);
         EXPECT_EQ(rig.takeCalls(), listOf(row.stopCalls, cases::kMaxWatchCalls));
         EXPECT_EQ(rig.tray.icon, kIconIdle);
         EXPECT_EQ(rig.state->targets.hookedWindow, 0u);
