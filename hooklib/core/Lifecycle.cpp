@@ -168,8 +168,8 @@ InstallResult Lifecycle::hook(WindowHandle window, std::int32_t mode) noexcept {
         return HookEngine(shared_, process_, platform_).install(window, mode);
     } catch (...) {
         shared_.L_Shift = shared_.L_Ctrl = shared_.R_Shift = shared_.R_Ctrl = 0;
-        // install clears the handle first: a handle here is the new hook.
-        return InstallResult{shared_.hookHandle != 0, 0};
+        // install clears the flag first: a flag set here is the new hook's.
+        return InstallResult{isOn(shared_.hookInstalled), 0};
     }
 }
 

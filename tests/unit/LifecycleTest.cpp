@@ -567,16 +567,20 @@ TEST_F(LifecycleTest, HookAndUnhookKeepASeamFailureInside) {
     // The hook got in before the switch failed: it is reported as installed.
     EXPECT_TRUE(library.hook(0x0077, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, fake.nextHook);
+    EXPECT_EQ(shared->hookInstalled, 1);
     EXPECT_EQ(shared->GuestMode, GuestHiragana);
     EXPECT_EQ(shared->L_Shift, 0);
     EXPECT_EQ(shared->R_Ctrl, 0);
     EXPECT_EQ(library.unhook(), GuestHiragana);
+    // The unhook threw, yet no hook counts as installed any more.
+    EXPECT_EQ(shared->hookInstalled, 0);
 
     // A failure before the installation: the previous hook's handle does not
     // count as this one.
     fake.throwOnThreadLookup = true;
     EXPECT_FALSE(library.hook(0x0078, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, 0u);
+    EXPECT_EQ(shared->hookInstalled, 0);
 }
 
 TEST_F(LifecycleTest, LogOutputLevelWritesUnderTheOldLevelAndSetsOnlyValidLevels) {

@@ -260,6 +260,18 @@ TEST_F(WholeRun, VanishedWindowHookedNothing) {
     for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
 }
 
+// The hook left behind on the fixture's thread was called there: while the
+// driver's hook was in, Q's release passed through both (two pass-on lines
+// of the fixture's); after the unhook the fixture wrote nothing at all.
+TEST_F(WholeRun, AHookLeftBehindWasCalledButActedOnNothingAfterTheUnhook) {
+    EXPECT_EQ(countMessages(between("hook_driver: hook left behind", "hook_driver: paused"),
+                            "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", fixture()),
+              2);
+    const auto paused = between("hook_driver: paused", "hook_driver: pause end");
+    ASSERT_FALSE(paused.empty());
+    for (const auto& line : paused) EXPECT_NE(line.processId, fixture()) << line.raw;
+}
+
 // The hooked process works by the table and flags the driver set: its trace
 // of a keystroke, of a posted key and of a passed one; the characters it set
 // by its own input method state; and no trace while the driver had it off.
