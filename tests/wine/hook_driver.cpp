@@ -640,8 +640,9 @@ TEST_F(HookedFixture, VanishedWindowHooksNothing) {
 }
 
 // The library's view of the processes: this one is the first, the hooked
-// fixture the second, and both write to the log next to this program.
-TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
+// fixture the second, and both write to the log beside the library's file,
+// also where this program was started from another folder.
+TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsBesideTheLibrary) {
     // A keystroke in the hooked fixture has mapped the library there.
     const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
     setTable(table);
@@ -652,7 +653,10 @@ TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
     ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() > before; }, kKeysTimeoutMs));
 
     const std::string name = library.GetLogName();
-    const std::string prefix = harness::moduleDirectory() + "\\log\\log#0";
+    char library[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA(VORBIX_DLL_FILE), library, sizeof library), 0u);
+    const std::string libraryFile = library;
+    const std::string prefix = libraryFile.substr(0, libraryFile.rfind('\\')) + "\\log\\log#0";
     ASSERT_EQ(name.size(), prefix.size() + 5) << name;
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_GE(name[prefix.size()], '1');

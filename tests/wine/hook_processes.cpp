@@ -37,9 +37,12 @@ struct RunResult {
 
 // One driver: its gtest filter and options. The last one of a run closes the
 // fixture; the others leave it running (--keep-fixture).
+// fromPeer: the driver is started from the fixture's folder, where there
+// is no library; it finds the one at the top by its current directory.
 struct DriverStep {
     std::string filter;
     std::string options = "";
+    bool fromPeer = false;
 };
 
 // One whole run: the fixture, then the drivers one after another, then the log.
@@ -72,7 +75,12 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
         std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + steps[i].filter;
         if (i + 1 < steps.size()) arguments += " --keep-fixture";
         if (!steps[i].options.empty()) arguments += " " + steps[i].options;
-        ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
+        std::string program = result.dir + "\\hook_driver.exe";
+        if (steps[i].fromPeer) {
+            program = peer + "\\hook_driver.exe";
+            ASSERT_TRUE(CopyFileA((bin + "\\hook_driver.exe").c_str(), program.c_str(), FALSE));
+        }
+        ASSERT_TRUE(driver.start(program, arguments, result.dir));
         ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
         result.drivers.push_back({driver.id(), driver.exitCode()});
     }
@@ -448,6 +456,23 @@ TEST_F(Processes, AttachAndDetachWithAHeldLogWriteNothingAndCountTheProcess) {
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+}
+
+// A process in another folder that loads the library first (as a hooked
+// emulator does when a killed copy's hook brings the library in) builds the
+// log directory beside the library, not beside its own program: the run's
+// one log file is at the top (runProcesses reads it there), none in the
+// driver's folder.
+TEST_F(Processes, AFirstProcessInAnotherFolderLogsBesideTheLibrary) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses(
+        {{"HookedFixture.TheDriverIsTheFirstProcessAndLogsBesideTheLibrary", "", true}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    EXPECT_FALSE(harness::fileExists(result.dir + "\\peer\\log"));
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: START", result.driverId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: STOP", result.driverId), 1);
 }
 
 // The library outlives the program that loaded it first while a hooked
