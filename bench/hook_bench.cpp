@@ -30,6 +30,7 @@ struct Rig {
         shared->targetWindow = 0x42;
         shared->targetThreadId = platform.currentThreadId();  // installed on the calling thread
         shared->hookHandle = 1;
+        shared->hookInstalled = 1;
         shared->GuestMode = GuestHiragana;
         // Entry 0x10 (Q) rewrites to k0 tapped, then k1 held around k2.
         ScanMapEntry& q = shared->scanMap.entries[0x10];

@@ -47,15 +47,18 @@ void detachProcess(bool processEnding) {
 }  // namespace
 
 // Handles are pointer-sized, so the block differs per architecture;
-// tests/wine/dll.cmake checks .SH_DATA for these sizes.
+// tests/wine/dll.cmake checks .SH_DATA for these sizes. The installed flag
+// sits in the padding after the flags, so no other field moved for it.
 #ifdef _WIN64
 static_assert(sizeof(vorbix::SharedHookState) == 61776 && offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61728 &&
+                  offsetof(vorbix::SharedHookState, hookInstalled) == 61742 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61744,
               "shared block layout, x86-64");
 #else
 static_assert(sizeof(vorbix::SharedHookState) == 61748 && offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61720 &&
+                  offsetof(vorbix::SharedHookState, hookInstalled) == 61730 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61732,
               "shared block layout, i686");
 #endif

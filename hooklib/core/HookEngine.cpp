@@ -107,11 +107,13 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     // Locals, so that the flag stores below need not reload the references.
     SharedHookState& s = shared_;
     HookProcessState& p = process_;
-    // Only the thread of the hook GST_HOOK installed is the hooked window's.
-    // A hook left behind elsewhere (Wine keeps calling a killed program's)
-    // would post its keys into the window that the next copy hooked: it
-    // touches nothing and passes every key on.
-    if (s.hookHandle == 0 || s.targetThreadId != platform_.currentThreadId()) return false;
+    // Only while GST_HOOK's hook is installed, and only on its thread: a hook
+    // left behind (Wine keeps calling a killed program's) would otherwise
+    // rewrite on the last target's thread after a pause or a switch, or post
+    // into the window that the next copy hooked. It touches nothing and
+    // passes every key on.
+    if (__atomic_load_n(&s.hookInstalled, __ATOMIC_ACQUIRE) != 1 || s.targetThreadId != platform_.currentThreadId())
+        return false;
     // The Pravikon test is written out rather than isOn(): only then does the
     // compiler test it and the neighbouring GuestMode with one load.
     const bool quiet = !isOn(s.traceFlag) && (s.keystrokeMonitor | s.imeMonitor | s.modeMonitor) == 0 &&

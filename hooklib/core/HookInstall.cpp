@@ -29,7 +29,9 @@ InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
     const ProgramLines programLines(attempts_);
     // The previous hook is gone (GST_UNHOOK came first): until the new one is
     // in, no thread is the hooked one, and a call that fails half-way can
-    // tell whether it installed anything.
+    // tell whether it installed anything. Cleared before the target fields
+    // change, so that no hook procedure acts on a half-written target.
+    __atomic_store_n(&shared_.hookInstalled, 0, __ATOMIC_SEQ_CST);
     shared_.hookHandle = 0;
     shared_.targetWindow = window;
     shared_.GuestMode = mode;
@@ -52,6 +54,8 @@ InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
         const HookHandle hook = platform_.setKeyboardHook(process_.module, threadId);
         const std::uint32_t hookError = hook == 0 ? platform_.lastError() : 0;
         shared_.hookHandle = hook;
+        // Published after the target fields it vouches for.
+        if (hook != 0) __atomic_store_n(&shared_.hookInstalled, 1, __ATOMIC_RELEASE);
         result = InstallResult{hook != 0, hookError};
         if (hook == 0)
             log("%s(%d)", "[VorbixDll]: KEY HOOK ERROR", static_cast<int>(hookError));
@@ -75,6 +79,10 @@ InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
 
 std::int32_t HookEngine::uninstall() {
     const ProgramLines programLines(attempts_);
+    // First, and whatever the system answers: from here on the program counts
+    // no hook as installed, so none may act, not even one the system failed
+    // to remove or one a killed copy left behind on the same thread.
+    __atomic_store_n(&shared_.hookInstalled, 0, __ATOMIC_SEQ_CST);
     if (platform_.unhookKeyboard(shared_.hookHandle)) {
         log("%s", "[VorbixDll]: KEY UNHOOK SUCCEED");
     } else {

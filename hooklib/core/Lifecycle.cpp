@@ -29,9 +29,9 @@ bool ExtensionModule::initialize(ModuleHandle module) {
 
 void ExtensionModule::terminate() { module_ = 0; }
 
-void buildLogDirectory(const char* executablePath, char* out, std::size_t size) {
+void buildLogDirectory(const char* libraryPath, char* out, std::size_t size) {
     if (size == 0) return;
-    const char* path = executablePath != nullptr ? executablePath : "";
+    const char* path = libraryPath != nullptr ? libraryPath : "";
     // The last backslash that is a character of its own, not the second
     // byte of a double-byte character.
     const char* slash = cp932::findLast(path, '\\');
@@ -61,7 +61,7 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
         // or detach at the same moment.
         const bool first = count - 1 <= 0;
         if (first)
-            firstProcessSetup();
+            firstProcessSetup(module);
         else
             awaitLogDirectory();
 
@@ -98,9 +98,13 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
     return true;
 }
 
-void Lifecycle::firstProcessSetup() {
+void Lifecycle::firstProcessSetup(ModuleHandle module) {
+    // From the library's own file, not the executable's: the first process
+    // may be a hooked program (a killed copy's hook loads the library into
+    // the emulator) in a folder of its own. The program loads the library
+    // from its own folder, so this is the program's folder.
     char path[sizeof shared_.logDirectory] = {};
-    platform_.executablePath(path, sizeof path);
+    platform_.modulePath(module, path, sizeof path);
     path[sizeof path - 1] = 0;
     char text[sizeof shared_.logDirectory] = {};
     buildLogDirectory(path, text, sizeof text);
@@ -168,8 +172,8 @@ InstallResult Lifecycle::hook(WindowHandle window, std::int32_t mode) noexcept {
         return HookEngine(shared_, process_, platform_).install(window, mode);
     } catch (...) {
         shared_.L_Shift = shared_.L_Ctrl = shared_.R_Shift = shared_.R_Ctrl = 0;
-        // install clears the handle first: a handle here is the new hook.
-        return InstallResult{shared_.hookHandle != 0, 0};
+        // install clears the flag first: a flag set here is the new hook's.
+        return InstallResult{isOn(shared_.hookInstalled), 0};
     }
 }
 

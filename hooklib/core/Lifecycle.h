@@ -91,7 +91,7 @@ public:
     void setScanOutput(WindowHandle keystroke, WindowHandle mode, WindowHandle ime) noexcept;
 
 private:
-    void firstProcessSetup();
+    void firstProcessSetup(ModuleHandle module);
     void awaitLogDirectory();
     void writeBanner(const char* title);
 
@@ -103,8 +103,8 @@ private:
     std::optional<LogWriter> log_;
 };
 
-// The shared log directory: the executable's path cut at its last "\\" (the
+// The shared log directory: the library's path cut at its last "\\" (the
 // whole path without one), followed by "\\log". The result is cut to fit.
-void buildLogDirectory(const char* executablePath, char* out, std::size_t size);
+void buildLogDirectory(const char* libraryPath, char* out, std::size_t size);
 
 }  // namespace vorbix

@@ -164,8 +164,9 @@ public:
     // GetCurrentThreadId: the thread the hook procedure is called on.
     virtual std::uint32_t currentThreadId() = 0;
 
-    // GetModuleFileNameA(NULL): the executable's full path, NUL terminated.
-    virtual void executablePath(char* out, std::size_t size) = 0;
+    // GetModuleFileNameA(module): the full path of that module's file, NUL
+    // terminated (the library's own, given its module handle).
+    virtual void modulePath(ModuleHandle module, char* out, std::size_t size) = 0;
     // Loads "atoklib.dll" without searching the current directory and looks
     // up its three entry points; leaves the binding empty when it is absent.
     virtual void bindAtok(AtokBinding& out) = 0;

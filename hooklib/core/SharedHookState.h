@@ -25,6 +25,12 @@ struct SharedHookState {
     std::int32_t GuestMode;        // GST_HOOK and the hook procedure
     std::uint8_t traceFlag;        // KeyTrace
     std::uint8_t pravikonFlag;     // Pravikon
+    // 1 from GST_HOOK's successful install to GST_UNHOOK, which leaves the
+    // target fields and the handle as they were. A hook left behind on the
+    // last target's thread (Wine keeps calling a killed program's) must act
+    // on nothing once this is clear. In the padding after the flags: no
+    // other field moves.
+    std::uint8_t hookInstalled;    // set by GST_HOOK, cleared by GST_UNHOOK
     WindowHandle keystrokeMonitor; // SetScanOutput
     WindowHandle modeMonitor;      // SetScanOutput
     WindowHandle imeMonitor;       // SetScanOutput

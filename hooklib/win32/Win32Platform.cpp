@@ -131,9 +131,9 @@ std::uint32_t Win32Platform::lastError() { return GetLastError(); }
 
 std::uint32_t Win32Platform::currentThreadId() { return GetCurrentThreadId(); }
 
-void Win32Platform::executablePath(char* out, std::size_t size) {
+void Win32Platform::modulePath(vorbix::ModuleHandle module, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
-    const DWORD length = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(size));
+    const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), out, static_cast<DWORD>(size));
     // A cut path is not terminated on older systems.
     out[length < size ? length : size - 1] = 0;
 }

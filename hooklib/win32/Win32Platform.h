@@ -41,7 +41,7 @@ public:
     std::uint32_t lastError() override;
     std::uint32_t currentThreadId() override;
 
-    void executablePath(char* out, std::size_t size) override;
+    void modulePath(vorbix::ModuleHandle module, char* out, std::size_t size) override;
     void bindAtok(vorbix::AtokBinding& out) override;
     void freeAtok(vorbix::AtokBinding& binding) override;
 

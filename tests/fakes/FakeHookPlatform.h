@@ -54,7 +54,12 @@ public:
     bool unhookSucceeds = true;
     std::uint32_t error = 0;
     std::uint32_t callingThread = 0x0F2C;  // the hook procedure's thread: windowThread's unless a test moves it
-    std::string exePath = "C:\\Hanetoki\\Vorbix.exe";
+    // The files of the library's module and of any other (the executable's
+    // among them); pathModule: the module last asked for.
+    std::string libraryFile = "C:\\Hanetoki\\Vorbix.dll";
+    ModuleHandle libraryModule = 0x10000000;
+    std::string otherModuleFile = "C:\\Program Files\\Emu\\VirtualPC.exe";
+    ModuleHandle pathModule = 0;
     AtokBinding atokToBind;
 
     static std::string hex(std::uint64_t value, int digits) {
@@ -162,7 +167,10 @@ public:
     // Asked for every keystroke: answered, not recorded.
     std::uint32_t currentThreadId() override { return callingThread; }
 
-    void executablePath(char* out, std::size_t size) override { std::snprintf(out, size, "%s", exePath.c_str()); }
+    void modulePath(ModuleHandle module, char* out, std::size_t size) override {
+        pathModule = module;
+        std::snprintf(out, size, "%s", (module == libraryModule ? libraryFile : otherModuleFile).c_str());
+    }
     void bindAtok(AtokBinding& out) override {
         events.push_back("bindAtok");
         out = atokToBind;

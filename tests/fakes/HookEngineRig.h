@@ -34,6 +34,7 @@ struct HookEngineRig {
         // Installed on the thread the hook procedure is called on.
         shared.targetThreadId = fake.callingThread;
         shared.hookHandle = fake.nextHook;
+        shared.hookInstalled = 1;
     }
 
     // The row's entries into the table.

@@ -82,7 +82,7 @@ public:
     bool unhookKeyboard(HookHandle) override { return true; }
     std::uint32_t lastError() override { return 0; }
     std::uint32_t currentThreadId() override { return 1; }  // the thread windowThreadProcessId names
-    void executablePath(char* out, std::size_t size) override { std::snprintf(out, size, "Vorbix.exe"); }
+    void modulePath(ModuleHandle, char* out, std::size_t size) override { std::snprintf(out, size, "Vorbix.dll"); }
     void bindAtok(AtokBinding&) override {}
     void freeAtok(AtokBinding&) override {}
 };

@@ -36,6 +36,7 @@ struct Quiet {
         shared->targetWindow = 0x42;
         shared->targetThreadId = platform.currentThreadId();  // installed on the calling thread
         shared->hookHandle = 1;
+        shared->hookInstalled = 1;
         shared->traceFlag = 1;  // every trace line is written too
         shared->keystrokeMonitor = 1;
         shared->modeMonitor = 2;

@@ -78,16 +78,21 @@ TEST(KeyCases, AllRowsInOneProcessWithTheSeparatorBetween) {
 
 // Where the calling thread is not the one the current hook was installed on,
 // or no hook is installed, every row's keys pass unchanged and nothing is
-// posted, traced, shown or tracked, with trace and monitors on.
+// posted, traced, shown or tracked, with trace and monitors on. After
+// GST_UNHOOK the target's thread and the old handle stay in the block: only
+// the installed flag tells that a hook still called there is left behind.
 TEST(KeyCases, NoRowActsOffTheHookedThread) {
     struct Situation {
         const char* name;
         HookHandle hook;
+        std::uint8_t installed;
         std::uint32_t callingThread;
     };
     const Situation situations[] = {
-        {"another thread", 0x00C0FFEE, 0x0F2D},
-        {"the hooked thread, but no hook installed", 0, 0x0F2C},
+        {"another thread", 0x00C0FFEE, 1, 0x0F2D},
+        {"the hooked thread, but no hook installed", 0, 0, 0x0F2C},
+        {"the last target's thread after the unhook, its handle kept", 0x00C0FFEE, 0, 0x0F2C},
+        {"an installed flag of 2 counts as off", 0x00C0FFEE, 2, 0x0F2C},
     };
     for (const Situation& at : situations) {
         SCOPED_TRACE(at.name);
@@ -100,6 +105,7 @@ TEST(KeyCases, NoRowActsOffTheHookedThread) {
             rig.shared.modeMonitor = 0x0002;
             rig.shared.imeMonitor = 0x0003;
             rig.shared.hookHandle = at.hook;
+            rig.shared.hookInstalled = at.installed;
             rig.fake.callingThread = at.callingThread;
             const std::size_t linesBefore = rig.lines().size();
             for (int i = 0; i < cases::keystrokeCount(row); ++i) {

@@ -37,6 +37,7 @@ struct HookInstallRig : HookEngineRig {
         kana.columns[1].guestKeys[0] = 0x01E;
         // Left over from the previous hook.
         shared.hookHandle = 0x0BAD;
+        shared.hookInstalled = 1;
         shared.L_Shift = shared.L_Ctrl = shared.R_Shift = shared.R_Ctrl = 1;
     }
 };
@@ -101,6 +102,8 @@ TEST(HookInstall, RecordsTheWindowInstallsTheHookAndSetsTheStartingMode) {
         EXPECT_EQ(rig.shared.targetThreadId, row.threadId);
         EXPECT_EQ(rig.shared.targetProcessId, 0x01A4u);
         EXPECT_EQ(rig.shared.hookHandle, row.hookCalled ? row.hookResult : 0u);
+        // A failed installation leaves no flag of the previous hook set.
+        EXPECT_EQ(rig.shared.hookInstalled, row.installed ? 1 : 0);
         EXPECT_EQ(rig.shared.GuestMode, row.modeAfter);
         EXPECT_EQ(rig.shared.L_Shift, 0);
         EXPECT_EQ(rig.shared.L_Ctrl, 0);
@@ -109,7 +112,7 @@ TEST(HookInstall, RecordsTheWindowInstallsTheHookAndSetsTheStartingMode) {
     }
 }
 
-TEST(HookInstall, UnhookHandsBackTheModeAndChangesNoField) {
+TEST(HookInstall, UnhookHandsBackTheModeAndClearsOnlyTheInstalledFlag) {
     struct Row {
         const char* name;
         std::int32_t mode;
@@ -132,6 +135,7 @@ TEST(HookInstall, UnhookHandsBackTheModeAndChangesNoField) {
         rig.shared.targetWindow = kWindow;
         rig.shared.targetThreadId = 0x0F2C;
         rig.shared.hookHandle = 0x00C0FFEE;
+        rig.shared.hookInstalled = 1;
         rig.shared.GuestMode = row.mode;
         rig.fake.unhookSucceeds = row.unhookSucceeds;
         rig.fake.error = 1404;
@@ -145,6 +149,65 @@ TEST(HookInstall, UnhookHandsBackTheModeAndChangesNoField) {
         EXPECT_EQ(rig.shared.targetWindow, kWindow);
         EXPECT_EQ(rig.shared.targetThreadId, 0x0F2Cu);
         EXPECT_EQ(rig.shared.GuestMode, row.mode);
+        // Also when the system refused: the program counts no hook from here on.
+        EXPECT_EQ(rig.shared.hookInstalled, 0);
+    }
+}
+
+// The installed flag along the calls the watch thread makes (a pause, a
+// switch, a window that went away), and what a hook procedure still called
+// on the last target's thread then does with a key that its table rewrites.
+TEST(HookInstall, TheInstalledFlagFollowsHookAndUnhookAndGatesTheHookProcedure) {
+    enum Step { Hook, HookFails, HookNoThread, Unhook, UnhookFails };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint8_t installed;
+        bool rewritten;
+    };
+    const Row rows[] = {
+        {"hooked", {Hook}, 1, true},
+        {"the hook failed", {HookFails}, 0, false},
+        {"the window went away before the hook", {HookNoThread}, 0, false},
+        {"unhooked: a pause", {Hook, Unhook}, 0, false},
+        {"unhooked, the system refused the unhook", {Hook, UnhookFails}, 0, false},
+        {"paused and resumed", {Hook, Unhook, Hook}, 1, true},
+        {"a switch to a window whose hook fails", {Hook, Unhook, HookFails}, 0, false},
+        {"a switch to a window that went away", {Hook, Unhook, HookNoThread}, 0, false},
+    };
+    constexpr std::uint32_t kQDown = 0x00100001;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HookInstallRig rig;
+        rig.shared.hookInstalled = 0;
+        // Q's press is rewritten to A.
+        ScanMapEntry& q = rig.shared.scanMap.entries[0x10];
+        std::memset(&q, 0xFF, sizeof q);
+        q.defined = 1;
+        q.flagMask = q.flagValue = 0;
+        q.columns[0].guestKeys[0] = 0x01E;
+        for (Step step : row.steps) {
+            rig.fake.windowThread = step == HookNoThread ? 0 : 0x0F2C;
+            rig.fake.nextHook = step == HookFails ? 0 : 0x00C0FFEE;
+            rig.fake.unhookSucceeds = step != UnhookFails;
+            if (step == Unhook || step == UnhookFails)
+                rig.engine.uninstall();
+            else
+                rig.engine.install(kWindow, GuestHiragana);
+        }
+        EXPECT_EQ(rig.shared.hookInstalled, row.installed);
+
+        // Called on the thread of the last window hooked, with the trace on.
+        rig.shared.traceFlag = 1;
+        const std::size_t postsBefore = rig.fake.posted.size();
+        const std::size_t linesBefore = rig.lines().size();
+        EXPECT_EQ(rig.key(kQDown), row.rewritten);
+        EXPECT_EQ(rig.fake.posted.size() - postsBefore, row.rewritten ? 2u : 0u) << joined(rig.fake.postEvents());
+        if (!row.rewritten) {
+            // Passed on without a trace of it.
+            EXPECT_EQ(rig.lines().size(), linesBefore) << joined(rig.lines());
+            EXPECT_EQ(rig.process.lastPassedLParam, 0u);
+        }
     }
 }
 

@@ -48,8 +48,9 @@ struct Process {
     HookProcessState state;
     Lifecycle library;
 
-    Process(SharedHookState& shared, const char* exePath = "C:\\Hanetoki\\Vorbix.exe") : library(shared, state, fake) {
-        fake.exePath = exePath;
+    Process(SharedHookState& shared, const char* libraryFile = "C:\\Hanetoki\\Vorbix.dll")
+        : library(shared, state, fake) {
+        fake.libraryFile = libraryFile;
     }
     // The messages this process wrote to the log file.
     Lines lines() const {
@@ -162,28 +163,38 @@ TEST_F(LifecycleTest, AttachLogsTheWholeHookProcedureAddress) {
     }
 }
 
-TEST_F(LifecycleTest, FirstProcessBuildsTheLogDirectoryFromItsExecutable) {
+// Whatever process attaches first, the program or a hooked emulator in a
+// folder of its own (the fake's executable for every row), the log lives
+// beside the library's file.
+TEST_F(LifecycleTest, FirstProcessBuildsTheLogDirectoryFromTheLibrarysFile) {
     struct Row {
         const char* name;
-        std::string exePath;
+        std::string libraryFile;
         std::string directory;
     };
     const Row rows[] = {
-        {"program directory", "C:\\Hanetoki\\Vorbix.exe", "C:\\Hanetoki\\log"},
-        {"cut at the last backslash", "C:\\a\\b\\c\\Vorbix.exe", "C:\\a\\b\\c\\log"},
+        {"program directory", "C:\\Hanetoki\\Vorbix.dll", "C:\\Hanetoki\\log"},
+        {"the 64-bit build's library", "C:\\Hanetoki\\Vorbix64.dll", "C:\\Hanetoki\\log"},
+        {"cut at the last backslash", "C:\\a\\b\\c\\Vorbix.dll", "C:\\a\\b\\c\\log"},
         {"path ending in a backslash", "C:\\a\\", "C:\\a\\log"},
-        {"drive root", "C:\\Vorbix.exe", "C:\\log"},
-        {"no backslash: the whole path stays", "Vorbix.exe", "Vorbix.exe\\log"},
+        {"drive root", "C:\\Vorbix.dll", "C:\\log"},
+        {"network share", "\\\\server\\tools\\Vorbix.dll", "\\\\server\\tools\\log"},
+        {"no backslash: the whole path stays", "Vorbix.dll", "Vorbix.dll\\log"},
         {"empty path", "", "\\log"},
-        // "表" is 0x95 0x5C in code page 932: its second byte is no separator.
-        {"double-byte character ending in 0x5C", "C:\\Hane\\\x95\x5C.exe", "C:\\Hane\\log"},
-        {"directory with such a character", "C:\\\x95\x5C\\Vorbix.exe", "C:\\\x95\x5C\\log"},
+        // "表" is 0x95 0x5C and "ソ" 0x83 0x5C in code page 932: their second
+        // byte is no separator.
+        {"double-byte character ending in 0x5C", "C:\\Hane\\\x95\x5C.dll", "C:\\Hane\\log"},
+        {"directory with such a character", "C:\\\x95\x5C\\Vorbix.dll", "C:\\\x95\x5C\\log"},
+        {"directory ending in such a character", "C:\\\x83\x5C\x83\x74\x83\x67\\\x83\x5C\\Vorbix.dll",
+         "C:\\\x83\x5C\x83\x74\x83\x67\\\x83\x5C\\log"},
+        {"such a character and no backslash: the whole path stays", "\x95\x5C.dll", "\x95\x5C.dll\\log"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto shared = freshBlock();
-        Process p(*shared, row.exePath.c_str());
+        Process p(*shared, row.libraryFile.c_str());
         ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        EXPECT_EQ(p.fake.pathModule, kModule) << "not the library's own module";
         EXPECT_EQ(std::string(shared->logDirectory), row.directory);
         // The writer was configured with it: kind 2, weekday files in that directory.
         EXPECT_EQ(std::string(p.state.log->currentFile() ? p.state.log->currentFile() : ""),
@@ -214,7 +225,7 @@ TEST(LogDirectory, AnOverlongDirectoryIsCutInsideTheBuffer) {
     }
 }
 
-TEST_F(LifecycleTest, AnOverlongExecutablePathGivesACutLogDirectory) {
+TEST_F(LifecycleTest, AnOverlongLibraryPathGivesACutLogDirectory) {
     auto shared = freshBlock();
     // As GetModuleFileNameA cuts it: 263 bytes, the last backslash at 261.
     const std::string path = "C:\\" + std::string(258, 'x') + "\\V";
@@ -247,7 +258,8 @@ TEST_F(LifecycleTest, LaterProcessUsesTheFirstOnesDirectoryAndTableAndWritesNoBa
     shared->scanMap.entries[0x1E].defined = 1;  // set by the tray program's settings loader
     shared->traceFlag = 1;
 
-    Process second(*shared, "D:\\Elsewhere\\VirtualPC.exe");
+    Process second(*shared, "D:\\Elsewhere\\Vorbix.dll");
+    second.fake.libraryModule = 0x20000000;
     ASSERT_TRUE(second.library.attach(0x20000000, 0x2000a2b0));
 
     EXPECT_EQ(std::string(shared->logDirectory), "C:\\Hanetoki\\log");
@@ -567,16 +579,20 @@ TEST_F(LifecycleTest, HookAndUnhookKeepASeamFailureInside) {
     // The hook got in before the switch failed: it is reported as installed.
     EXPECT_TRUE(library.hook(0x0077, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, fake.nextHook);
+    EXPECT_EQ(shared->hookInstalled, 1);
     EXPECT_EQ(shared->GuestMode, GuestHiragana);
     EXPECT_EQ(shared->L_Shift, 0);
     EXPECT_EQ(shared->R_Ctrl, 0);
     EXPECT_EQ(library.unhook(), GuestHiragana);
+    // The unhook threw, yet no hook counts as installed any more.
+    EXPECT_EQ(shared->hookInstalled, 0);
 
     // A failure before the installation: the previous hook's handle does not
     // count as this one.
     fake.throwOnThreadLookup = true;
     EXPECT_FALSE(library.hook(0x0078, GuestKatakana).installed);
     EXPECT_EQ(shared->hookHandle, 0u);
+    EXPECT_EQ(shared->hookInstalled, 0);
 }
 
 TEST_F(LifecycleTest, LogOutputLevelWritesUnderTheOldLevelAndSetsOnlyValidLevels) {

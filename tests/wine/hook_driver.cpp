@@ -237,6 +237,50 @@ TEST_F(HookedFixture, HookProcedureOnAnotherThreadPassesKeysUnchanged) {
     expectReceived(onThread.received, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
 }
 
+// A hook left behind on the target's thread, as Wine keeps a killed
+// program's: here one of this process's own with the library's procedure,
+// which GST_UNHOOK does not remove. While GST_HOOK's hook is in, the hook
+// procedure runs twice for each key that passes, once for each hook (the
+// Q release's two "*nextp*" lines, which hook_processes counts). After the
+// unhook, as after a pause, the old hook is still called on that thread and
+// the key reaches the fixture unchanged, without a line of the fixture's.
+TEST_F(HookedFixture, AHookLeftBehindOnTheTargetsThreadActsOnNothingAfterTheUnhook) {
+    using namespace vorbix::cases;
+    const auto keyProc = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(VORBIX_DLL_FILE), "GST_KeyProc")));
+    ASSERT_NE(keyProc, nullptr);
+    const KeyCase row{"Q press rewritten to A", 0, vorbix::GuestHiragana, vorbix::GuestHiragana,
+                      {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};
+    setTable(row);
+    library.LogPrintf(1, "hook_driver: %s", "hook left behind");
+    struct LeftBehind {
+        HHOOK hook;
+        ~LeftBehind() {
+            if (hook != nullptr) UnhookWindowsHookEx(hook);
+        }
+    } leftBehind{SetWindowsHookExA(WH_KEYBOARD, keyProc, GetModuleHandleA(VORBIX_DLL_FILE), fixture.threadId())};
+    ASSERT_NE(leftBehind.hook, nullptr) << GetLastError();
+
+    const HookRun hooked = hookAndType(vorbix::GuestHiragana, {down(kQ), up(kQ)}, nullptr);
+    library.LogPrintf(1, "hook_driver: %s", "paused");
+    ASSERT_TRUE(hooked.complete) << harness::describe(hooked.received);
+    expectReceived(hooked.received, {{0, pressed(kA).lParam}, {0, released(kA).lParam}, {'Q', up(kQ)}});
+
+    ASSERT_TRUE(harness::bringToFront(fixture.window(), fixture.threadId(), kStartTimeoutMs));
+    const std::uint32_t before = fixture.count();
+    typeKeystrokes({down(kQ), up(kQ)});
+    const bool complete = harness::typeSentinel(fixture, before, kKeysTimeoutMs);
+    library.LogPrintf(1, "hook_driver: %s", "pause end");
+    auto paused = fixture.since(before);
+    ASSERT_TRUE(complete) << harness::describe(paused);
+    paused.resize(paused.size() - 2);
+    expectReceived(paused, {{'Q', down(kQ)}, {'Q', up(kQ)}});
+
+    // It was in place all along.
+    EXPECT_TRUE(UnhookWindowsHookEx(leftBehind.hook));
+    leftBehind.hook = nullptr;
+}
+
 // GST_HOOK in Pravikon mode switches the guest to hiragana by posting column
 // 1 of entry 0x70, whatever mode it was given; an other window is left alone.
 TEST_F(HookedFixture, PravikonHookSwitchesTheGuestToHiragana) {
@@ -596,8 +640,9 @@ TEST_F(HookedFixture, VanishedWindowHooksNothing) {
 }
 
 // The library's view of the processes: this one is the first, the hooked
-// fixture the second, and both write to the log next to this program.
-TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
+// fixture the second, and both write to the log beside the library's file,
+// also where this program was started from another folder.
+TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsBesideTheLibrary) {
     // A keystroke in the hooked fixture has mapped the library there.
     const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
     setTable(table);
@@ -608,7 +653,10 @@ TEST_F(HookedFixture, TheDriverIsTheFirstProcessAndLogsNextToItsProgram) {
     ASSERT_TRUE(harness::waitUntil([&] { return fixture.count() > before; }, kKeysTimeoutMs));
 
     const std::string name = library.GetLogName();
-    const std::string prefix = harness::moduleDirectory() + "\\log\\log#0";
+    char library[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA(VORBIX_DLL_FILE), library, sizeof library), 0u);
+    const std::string libraryFile = library;
+    const std::string prefix = libraryFile.substr(0, libraryFile.rfind('\\')) + "\\log\\log#0";
     ASSERT_EQ(name.size(), prefix.size() + 5) << name;
     EXPECT_EQ(name.substr(0, prefix.size()), prefix);
     EXPECT_GE(name[prefix.size()], '1');

@@ -37,9 +37,12 @@ struct RunResult {
 
 // One driver: its gtest filter and options. The last one of a run closes the
 // fixture; the others leave it running (--keep-fixture).
+// fromPeer: the driver is started from the fixture's folder, where there
+// is no library; it finds the one at the top by its current directory.
 struct DriverStep {
     std::string filter;
     std::string options = "";
+    bool fromPeer = false;
 };
 
 // One whole run: the fixture, then the drivers one after another, then the log.
@@ -72,7 +75,12 @@ void runProcesses(const std::vector<DriverStep>& steps, const std::string& fixtu
         std::string arguments = "--fixture-pid=" + std::to_string(fixture.id()) + " --gtest_filter=" + steps[i].filter;
         if (i + 1 < steps.size()) arguments += " --keep-fixture";
         if (!steps[i].options.empty()) arguments += " " + steps[i].options;
-        ASSERT_TRUE(driver.start(result.dir + "\\hook_driver.exe", arguments, result.dir));
+        std::string program = result.dir + "\\hook_driver.exe";
+        if (steps[i].fromPeer) {
+            program = peer + "\\hook_driver.exe";
+            ASSERT_TRUE(CopyFileA((bin + "\\hook_driver.exe").c_str(), program.c_str(), FALSE));
+        }
+        ASSERT_TRUE(driver.start(program, arguments, result.dir));
         ASSERT_TRUE(driver.wait(kDriverTimeoutMs, true)) << "the driver did not end";
         result.drivers.push_back({driver.id(), driver.exitCode()});
     }
@@ -260,6 +268,18 @@ TEST_F(WholeRun, VanishedWindowHookedNothing) {
     for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
 }
 
+// The hook left behind on the fixture's thread was called there: while the
+// driver's hook was in, Q's release passed through both (two pass-on lines
+// of the fixture's); after the unhook the fixture wrote nothing at all.
+TEST_F(WholeRun, AHookLeftBehindWasCalledButActedOnNothingAfterTheUnhook) {
+    EXPECT_EQ(countMessages(between("hook_driver: hook left behind", "hook_driver: paused"),
+                            "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001", fixture()),
+              2);
+    const auto paused = between("hook_driver: paused", "hook_driver: pause end");
+    ASSERT_FALSE(paused.empty());
+    for (const auto& line : paused) EXPECT_NE(line.processId, fixture()) << line.raw;
+}
+
 // The hooked process works by the table and flags the driver set: its trace
 // of a keystroke, of a posted key and of a passed one; the characters it set
 // by its own input method state; and no trace while the driver had it off.
@@ -436,6 +456,23 @@ TEST_F(Processes, AttachAndDetachWithAHeldLogWriteNothingAndCountTheProcess) {
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
+}
+
+// A process in another folder that loads the library first (as a hooked
+// emulator does when a killed copy's hook brings the library in) builds the
+// log directory beside the library, not beside its own program: the run's
+// one log file is at the top (runProcesses reads it there), none in the
+// driver's folder.
+TEST_F(Processes, AFirstProcessInAnotherFolderLogsBesideTheLibrary) {
+    ASSERT_NO_FATAL_FAILURE(runProcesses(
+        {{"HookedFixture.TheDriverIsTheFirstProcessAndLogsBesideTheLibrary", "", true}}, "", result));
+    EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests failed (its output is above)";
+    EXPECT_TRUE(result.fixtureEnded);
+    EXPECT_FALSE(harness::fileExists(result.dir + "\\peer\\log"));
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: START", result.driverId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
+    EXPECT_EQ(countMessages(result.log, "[VorbixDll]: STOP", result.driverId), 1);
 }
 
 // The library outlives the program that loaded it first while a hooked
