@@ -104,9 +104,12 @@ constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
 // "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
 // A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
-// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied.
+// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied. A
+// window that closed during the pass, which is no refusal: "WINDOW CLOSED  ->
+// NOT HOOKED (hWnd=0x%8.8x), %s".
 constexpr char kAccessDenied[] =
-    " (access denied): the emulator probably runs as administrator; start Hanetoki the same way";
+    " (access denied): the emulator probably runs as administrator; exit the running Hanetoki, then start it as "
+    "administrator";
 }  // namespace watchlog
 
 }  // namespace vorbix
