@@ -58,6 +58,9 @@ private:
     // the window counts as not hooked, its line is logged, the idle icon
     // shows, and the window is not tried again while it stays in front.
     void hookFailed(WindowHandle window, std::uint32_t error);
+    // GST_HOOK found no window because it closed during the pass: one line,
+    // nothing to tell the user and nothing to remember.
+    void windowClosed(WindowHandle window);
     bool otherBitness(WindowHandle window);
     // The pause as the menu set it: a hook is released when it begins, and
     // nothing is hooked while it lasts. true while paused.

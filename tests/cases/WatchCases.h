@@ -148,6 +148,8 @@ constexpr WatchWindow kTarget1Refused{0x46, "Virtual PC - Windows 98", 1, 1, Bit
 constexpr WatchWindow kPlainRefused{0x53, "Untitled - Notepad", 1, 1, Bitness::Own, 1400};
 constexpr WatchWindow kTarget1Vanishing{0x54, "Virtual PC - Windows 98", 1, 1, Bitness::Own, 1400, 1};
 constexpr WatchWindow kTarget1Vanished{0x54, "", 0, 0, Bitness::Own};
+// The same handle, a window again (the system reuses handles).
+constexpr WatchWindow kTarget1Reborn{0x54, "Virtual PC - Windows 98", 1, 1, Bitness::Own};
 constexpr WatchWindow kOnlyTarget1{0x47, "Virtual PC 2007", 1, 1, Bitness::Own};
 constexpr WatchWindow kJapaneseLong{0x48, kJapaneseLongText, 1, 1, Bitness::Own};
 constexpr WatchWindow kLong{0x45, "Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest machine",
@@ -464,14 +466,24 @@ constexpr WatchCase kWatchCases[] = {
      {"log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"with Pravikon on a window that vanishes before its text is read fails its hook as an other window",
+    {"with Pravikon on a window that vanishes before its text is read is closed, not refused: one quiet line",
      kIniPravikon, nullptr, 0,
      {{kTarget1Vanishing, WatchEvent::None, -1, 143,
        {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
-        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000054), : error 1400", "icon 143",
-        VORBIX_HOOK_FAILED_BALLOON(VORBIX_THIS_WINDOW, "1400")}},
+        "log WINDOW CLOSED  -> NOT HOOKED (hWnd=0x00000054), "}},
       {kTarget1Vanished, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
      {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a closed window is not remembered as refused: its handle, made again in front, is hooked at once",
+     kIniPravikon, nullptr, 0,
+     {{kTarget1Vanishing, WatchEvent::None, -1, 143,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
+        "log WINDOW CLOSED  -> NOT HOOKED (hWnd=0x00000054), "}},
+      {kTarget1Reborn, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000054), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x54 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
     {"a pause releases a hooked target at once and hooks nothing while it lasts; its end hooks the window in "
