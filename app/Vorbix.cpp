@@ -16,6 +16,7 @@
 #include "Cp932.h"
 #include "Library.h"
 #include "ProgramTexts.h"
+#include "RunningCopy.h"
 #include "RuntimeErrorBox.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -39,6 +40,9 @@ void outOfMemory() { throw xalloc(); }
 // How long the shut-down waits for the watch thread, which ends within a
 // pass of 100 ms once the quit is requested.
 constexpr DWORD kWatchStopWaitMs = 5000;
+// How long a second start looks for the running copy's tray window, which a
+// copy that has only just made its mutex builds within moments.
+constexpr DWORD kRunningCopyWaitMs = 5000;
 
 // Vorbix.dllの読み込みに失敗しました。
 constexpr const char kLibraryFailed[] = VORBIX_DLL_FILE
@@ -106,7 +110,7 @@ private:
     Win32WindowSource windows_;
     std::unique_ptr<Win32TrayIcon> trayIcon_;
     // The tooltip and the balloons: the start-up's, then the watch thread's.
-    TrayStatus status_{sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32, VORBIX_OTHER_BUILD};
+    TrayStatus status_{kThisBuild, VORBIX_OTHER_BUILD};
     std::unique_ptr<WindowWatch> watch_;
     std::unique_ptr<WindowWatchThread> watchThread_;
 };
@@ -124,15 +128,16 @@ bool Program::start() {
     library_ = std::make_unique<CVorbix>();
     hookLibrary_ = std::make_unique<Win32HookLibrary>(*library_);
 
-    // Another copy of this build: end silently. A reference count of 2 or
-    // more alone only means that some other process still maps the library.
-    instance_ = std::make_unique<SingleInstance>(VORBIX_INSTANCE_MUTEX, VORBIX_MACHINE_MUTEX_PREFIX, module_.get());
+    // Another copy of this build: it is told of this start, and this one
+    // ends. A reference count of 2 or more alone only means that some other
+    // process still maps the library.
+    instance_ = std::make_unique<SingleInstance>(VORBIX_INSTANCE_MUTEX, VORBIX_MACHINE_MUTEX_PREFIX, module_.get(),
+                                                 *hookLibrary_);
     if (instance_->held() != SingleInstance::Held::None) {
-        char line[160];
-        std::snprintf(line, sizeof line, "ANOTHER COPY RUNS (%s MUTEX %s) -> END",
-                      instance_->held() == SingleInstance::Held::Session ? "SESSION" : "MACHINE",
-                      instance_->heldName());
-        log(line);
+        if (!tellRunningCopy(kRunningCopyWaitMs)) {
+            log("RUNNING COPY NOT REACHED -> MESSAGE BOX");
+            showAlreadyRunningBox();
+        }
         return false;
     }
     const int references = library_->GetReferenceCount();

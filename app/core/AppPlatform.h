@@ -97,6 +97,8 @@ struct HookResult {
 // The hook's error when Windows refuses a hook into a process that runs with
 // higher rights (an emulator started as administrator).
 constexpr std::uint32_t kHookAccessDenied = 5;
+// The hook's error when the window has gone (its thread could not be found).
+constexpr std::uint32_t kHookInvalidWindow = 1400;
 
 // The hook library's exports, as the program uses them (the CVorbix object
 // and GST_HOOK / GST_UNHOOK).

@@ -21,6 +21,7 @@ constexpr std::size_t kBalloonTitleBytes = 64;
 constexpr std::size_t kBalloonTextBytes = 256;
 
 enum class BuildBits : std::uint8_t { Bits32, Bits64 };
+constexpr BuildBits kThisBuild = sizeof(void*) == 8 ? BuildBits::Bits64 : BuildBits::Bits32;
 
 // What the watch thread is doing, as the tooltip tells it.
 struct WatchState {
@@ -53,6 +54,11 @@ struct LoadFindings {
     bool utf8 = false;     // saved as UTF-8 (with or without the mark)
     int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
 };
+
+// The running copy's balloon when another start was made, "Hanetokiは既に起動
+// しています。" under the heading of its build. A second copy that cannot
+// reach the running one shows the same in a box.
+void alreadyRunning(BuildBits bits, Balloon& out);
 
 // The log line of each line of a balloon's text: "TRAY BALLOON   -> <line>".
 void logBalloon(HookLibrary& library, const Balloon& balloon);

@@ -150,7 +150,11 @@ void WindowWatch::examine(WindowHandle window) {
     const HookResult hook =
         library_.hook(targets.hookedWindow, found == 0 ? OtherWindow : targets.savedMode[found - 1]);
     if (!hook.installed) {
-        hookFailed(window, hook.error);
+        if (hook.error == kHookInvalidWindow && !windows_.isWindow(window)) {
+            windowClosed(window);
+        } else {
+            hookFailed(window, hook.error);
+        }
         return;
     }
     tray_.changeIcon(found == 0 ? kIconOtherHooked : kIconTargetHooked);
@@ -169,6 +173,13 @@ void WindowWatch::hookFailed(WindowHandle window, std::uint32_t error) {
     windows_.errorText(error, reason_, sizeof reason_);
     reason_[sizeof reason_ - 1] = 0;
     balloon(status_.hookFailed(window, text_, error, reason_));
+}
+
+void WindowWatch::windowClosed(WindowHandle window) {
+    state_.targets.hookedWindow = 0;
+    std::snprintf(line_, sizeof line_, "WINDOW CLOSED  -> NOT HOOKED (hWnd=0x%8.8llx), %s", handleValue(window),
+                  text_);
+    library_.logLine(line_);
 }
 
 bool WindowWatch::otherBitness(WindowHandle window) {

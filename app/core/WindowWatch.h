@@ -58,6 +58,9 @@ private:
     // the window counts as not hooked, its line is logged, the idle icon
     // shows, and the window is not tried again while it stays in front.
     void hookFailed(WindowHandle window, std::uint32_t error);
+    // GST_HOOK found no window because it closed during the pass: one line,
+    // nothing to tell the user and nothing to remember.
+    void windowClosed(WindowHandle window);
     bool otherBitness(WindowHandle window);
     // The pause as the menu set it: a hook is released when it begins, and
     // nothing is hooked while it lasts. true while paused.
@@ -104,9 +107,12 @@ constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
 // "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
 // A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
-// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied.
+// (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied. A
+// window that closed during the pass, which is no refusal: "WINDOW CLOSED  ->
+// NOT HOOKED (hWnd=0x%8.8x), %s".
 constexpr char kAccessDenied[] =
-    " (access denied): the emulator probably runs as administrator; start Hanetoki the same way";
+    " (access denied): the emulator probably runs as administrator; exit the running Hanetoki, then start it as "
+    "administrator";
 }  // namespace watchlog
 
 }  // namespace vorbix

@@ -6,9 +6,10 @@
 
 namespace vorbix {
 
-SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library) {
+SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library,
+                               HookLibrary& log) {
     std::snprintf(sessionName_, sizeof sessionName_, "%s", sessionName);
-    if (heldByAnother(sessionName_, session_)) {
+    if (heldByAnother(MutexScope::Session, sessionName_, session_, log)) {
         held_ = Held::Session;
         return;
     }
@@ -18,23 +19,19 @@ SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefi
     const DWORD length = GetModuleFileNameW(library, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) path[0] = 0;
     machineName(machinePrefix, path, machineName_, sizeof machineName_);
-    if (heldByAnother(machineName_, machine_)) held_ = Held::Machine;
+    if (heldByAnother(MutexScope::Machine, machineName_, machine_, log)) held_ = Held::Machine;
 }
 
-const char* SingleInstance::heldName() const {
-    switch (held_) {
-        case Held::Session: return sessionName_;
-        case Held::Machine: return machineName_;
-        case Held::None: break;
-    }
-    return "";
-}
-
-bool SingleInstance::heldByAnother(const char* name, win32::UniqueHandle& mutex) {
-    // Only the name matters: the mutex is never waited on. A mutex that could
-    // not be created at all decides nothing, and the start goes on.
+bool SingleInstance::heldByAnother(MutexScope scope, const char* name, win32::UniqueHandle& mutex,
+                                   HookLibrary& log) {
+    // Only the name matters: the mutex is never waited on.
     mutex.reset(CreateMutexA(nullptr, FALSE, name));
-    return mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    const DWORD error = GetLastError();
+    const MutexFound found = mutexFound(mutex != nullptr, error);
+    char line[192];
+    mutexLine(scope, name, found, error, line, sizeof line);
+    if (line[0] != '\0') log.logLine(line);
+    return anotherCopyRuns(found);
 }
 
 void SingleInstance::machineName(const char* prefix, const wchar_t* path, char* out, std::size_t size) {

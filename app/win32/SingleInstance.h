@@ -11,7 +11,9 @@
 
 #include <cstddef>
 
+#include "AppPlatform.h"
 #include "Handle.h"
+#include "SingleCopy.h"
 
 namespace vorbix {
 
@@ -21,13 +23,12 @@ public:
 
     // sessionName: the session's mutex; machinePrefix: the start of the
     // machine-wide one's name ("Global\\..."), to which the hash of the
-    // library's full path is appended. The session's is asked first.
-    SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library);
+    // library's full path is appended. The session's is asked first. What
+    // each mutex found is logged, unless it was created.
+    SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library, HookLibrary& log);
 
     // Which mutex another copy holds; None when this copy is the only one.
     Held held() const { return held_; }
-    // The name of the mutex that held() names ("" for None).
-    const char* heldName() const;
 
     // The machine-wide mutex's name for the library file at path: the prefix
     // and 16 hexadecimal digits of a hash of the path, taken without regard
@@ -35,7 +36,8 @@ public:
     static void machineName(const char* prefix, const wchar_t* path, char* out, std::size_t size);
 
 private:
-    static bool heldByAnother(const char* name, win32::UniqueHandle& mutex);
+    // true when another copy holds the mutex.
+    static bool heldByAnother(MutexScope scope, const char* name, win32::UniqueHandle& mutex, HookLibrary& log);
 
     char sessionName_[64] = {};
     char machineName_[96] = {};

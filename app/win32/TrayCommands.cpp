@@ -4,8 +4,11 @@
 #include "DialogSettings.h"
 #include "Handle.h"
 #include "ProgramTexts.h"
+#include "RunningCopy.h"
 #include "TrayIcon.h"
+#include "TrayStatus.h"
 #include "Vorbix.h"
+#include "Win32AppPlatform.h"
 #include "resource.h"
 
 namespace vorbix {
@@ -30,7 +33,8 @@ TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& p
       profile_(profile),
       library_(library),
       exit_(exit),
-      menu_(*this, state.quitRequested, state.reloadRequested, state.pause) {}
+      menu_(*this, state.quitRequested, state.reloadRequested, state.pause),
+      runningMessage_(runningCopyMessage()) {}
 
 TrayCommands::~TrayCommands() {
     if (tray_.hiddenWindow() != nullptr) RemovePropA(tray_.hiddenWindow(), kCommandsProperty);
@@ -50,6 +54,10 @@ LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM
 }
 
 LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == runningMessage_ && runningMessage_ != 0) {
+        showRunning();
+        return kRunningCopyAnswer;
+    }
     const bool quitBefore = state_.quitRequested.load() != 0;
     switch (message) {
         case WM_COMMAND:
@@ -85,6 +93,16 @@ LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     if (message == WM_CLOSE) return 0;
     return tray_.CallPreviousProc(window, message, wParam, lParam);
+}
+
+void TrayCommands::showRunning() {
+    // Built here, not in the watch thread's TrayStatus: that one is the
+    // watch thread's alone.
+    Balloon shown;
+    alreadyRunning(kThisBuild, shown);
+    Win32HookLibrary log(library_);
+    logBalloon(log, shown);
+    tray_.ShowBalloon(shown.title, shown.text);
 }
 
 void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }

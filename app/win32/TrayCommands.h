@@ -45,6 +45,8 @@ private:
     static DWORD WINAPI AboutDialogThread(void* self);
 
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Another start of this build was made: the balloon that says this copy runs.
+    void showRunning();
 
     AppState& state_;
     Win_TrayIcon& tray_;
@@ -52,6 +54,7 @@ private:
     CVorbix& library_;
     ProgramExit& exit_;
     TrayMenu menu_;
+    const UINT runningMessage_;
 };
 
 }  // namespace vorbix

@@ -67,13 +67,14 @@ constexpr char kOtherBuild[] = "Vorbix64.exe";
 // "「<caption>」は64ビットのプログラムのウィンドウです。Vorbix64.exe を起動してください。"
 // The balloon's log line for a failed hook without the system's text for the
 // error: "<subject>をフックできませんでした。エラー <error>。", and for error 5
-// " エミュレーターと同じく、Hanetokiを管理者として起動してください。".
+// " 実行中のHanetokiを終了してから、エミュレーターと同じく管理者として起動してください。".
 #define VORBIX_HOOK_FAILED_BALLOON(subject, error)                                                          \
     "log TRAY BALLOON   -> " subject "\x82\xf0\x83\x74\x83\x62\x83\x4e\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5" \
     "\x82\xb5\x82\xbd\x81\x42\x83\x47\x83\x89\x81\x5b " error "\x81\x42"
 #define VORBIX_ADMIN_ADVICE                                                                                   \
-    " \x83\x47\x83\x7e\x83\x85\x83\x8c\x81\x5b\x83\x5e\x81\x5b\x82\xc6\x93\xaf\x82\xb6\x82\xad\x81\x41Hanetoki\x82\xf0" \
-    "\x8a\xc7\x97\x9d\x8e\xd2\x82\xc6\x82\xb5\x82\xc4\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
+    " \x8e\xc0\x8d\x73\x92\x86\x82\xccHanetoki\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xc4\x82\xa9\x82\xe7\x81\x41" \
+    "\x83\x47\x83\x7e\x83\x85\x83\x8c\x81\x5b\x83\x5e\x81\x5b\x82\xc6\x93\xaf\x82\xb6\x82\xad\x8a\xc7\x97\x9d"   \
+    "\x8e\xd2\x82\xc6\x82\xb5\x82\xc4\x8b\x4e\x93\xae\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"
 // 「 and 」 around a caption; このウィンドウ for a window without a text.
 #define VORBIX_QUOTED(caption) "\x81\x75" caption "\x81\x76"
 #define VORBIX_THIS_WINDOW "\x82\xb1\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45"
@@ -151,6 +152,8 @@ constexpr WatchWindow kTarget1Refused{0x46, "Virtual PC - Windows 98", 1, 1, Bit
 constexpr WatchWindow kPlainRefused{0x53, "Untitled - Notepad", 1, 1, Bitness::Own, 1400};
 constexpr WatchWindow kTarget1Vanishing{0x54, "Virtual PC - Windows 98", 1, 1, Bitness::Own, 1400, 1};
 constexpr WatchWindow kTarget1Vanished{0x54, "", 0, 0, Bitness::Own};
+// The same handle, a window again (the system reuses handles).
+constexpr WatchWindow kTarget1Reborn{0x54, "Virtual PC - Windows 98", 1, 1, Bitness::Own};
 constexpr WatchWindow kOnlyTarget1{0x47, "Virtual PC 2007", 1, 1, Bitness::Own};
 constexpr WatchWindow kJapaneseLong{0x48, kJapaneseLongText, 1, 1, Bitness::Own};
 constexpr WatchWindow kLong{0x45, "Windows 98 Second Edition - Microsoft Virtual PC 2007 - Japanese test guest machine",
@@ -428,7 +431,7 @@ constexpr WatchCase kWatchCases[] = {
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000046), Virtual PC - Windows 98",
         "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x46 2",
         "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000046), Virtual PC - Windows 98: error 5 (access denied): "
-        "the emulator probably runs as administrator; start Hanetoki the same way",
+        "the emulator probably runs as administrator; exit the running Hanetoki, then start it as administrator",
         "icon 143", VORBIX_HOOK_FAILED_BALLOON(VORBIX_QUOTED("Virtual PC - Windows 98"), "5") VORBIX_ADMIN_ADVICE}},
       {kTarget1Refused, WatchEvent::None, -1, 143, {}},
       {kTarget1Refused, WatchEvent::None, -1, 143, {}},
@@ -437,7 +440,7 @@ constexpr WatchCase kWatchCases[] = {
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000046), Virtual PC - Windows 98",
         "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x46 2",
         "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000046), Virtual PC - Windows 98: error 5 (access denied): "
-        "the emulator probably runs as administrator; start Hanetoki the same way",
+        "the emulator probably runs as administrator; exit the running Hanetoki, then start it as administrator",
         "icon 143"}},
       {kTarget1, WatchEvent::None, -1, 145,
        {"log GST[1] WINDOW -> FOUND (hWnd=0x00000042), Virtual PC - Windows 98",
@@ -467,14 +470,24 @@ constexpr WatchCase kWatchCases[] = {
      {"log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
-    {"with Pravikon on a window that vanishes before its text is read fails its hook as an other window",
+    {"with Pravikon on a window that vanishes before its text is read is closed, not refused: one quiet line",
      kIniPravikon, nullptr, 0,
      {{kTarget1Vanishing, WatchEvent::None, -1, 143,
        {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
-        "log HOOK FAILED    -> NOT HOOKED (hWnd=0x00000054), : error 1400", "icon 143",
-        VORBIX_HOOK_FAILED_BALLOON(VORBIX_THIS_WINDOW, "1400")}},
+        "log WINDOW CLOSED  -> NOT HOOKED (hWnd=0x00000054), "}},
       {kTarget1Vanished, WatchEvent::None, -1, 143, {"log WINDOW CHECK  -> INACTIVE"}}},
      {"log WINDOW WATCH THREAD STOP"},
+     {2, 2, 2}},
+
+    {"a closed window is not remembered as refused: its handle, made again in front, is hooked at once",
+     kIniPravikon, nullptr, 0,
+     {{kTarget1Vanishing, WatchEvent::None, -1, 143,
+       {"log OTHER  WINDOW -> FOUND (hWnd=0x00000054)", "log OTHER  WINDOW -> ACTIVE, ", "hook 0x54 0",
+        "log WINDOW CLOSED  -> NOT HOOKED (hWnd=0x00000054), "}},
+      {kTarget1Reborn, WatchEvent::None, -1, 145,
+       {"log GST[1] WINDOW -> FOUND (hWnd=0x00000054), Virtual PC - Windows 98",
+        "log GST    WINDOW -> ACTIVE, Virtual PC - Windows 98", "hook 0x54 2", "icon 145"}}},
+     {"log TARGET WINDOW -> INACTIVE *STOP*", "unhook -> 2", "icon 143", "log WINDOW WATCH THREAD STOP"},
      {2, 2, 2}},
 
     {"a pause releases a hooked target at once and hooks nothing while it lasts; its end hooks the window in "

@@ -11,11 +11,12 @@ if(TARGET Vorbix_program)
   set_target_properties(refuse_window PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   vorbix_warnings(refuse_window)
   add_dependencies(app_menu refuse_window)
-  # The mutex names as the program makes them.
+  # The mutex names as the program makes them (and the meaning of each result).
   target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/SingleInstance.cpp)
   target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32)
   # The sample settings as shipped, read through Wine's drive of the host's root.
   target_compile_definitions(app_menu PRIVATE VORBIX_SAMPLE_SETTINGS="Z:${CMAKE_SOURCE_DIR}/resources/Vorbix.ini")
+  target_link_libraries(app_menu PRIVATE app_core)
   get_target_property(program_definitions Vorbix_program COMPILE_DEFINITIONS)
   foreach(definition ${program_definitions})
     if(definition MATCHES "^VORBIX_(INSTANCE_MUTEX|MACHINE_MUTEX_PREFIX)=")

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SingleInstance.h"
+#include "app_balloon.h"
 #include "app_run.h"
 
 namespace apprun {
@@ -20,6 +21,25 @@ constexpr int kEscape = 0x01;
 constexpr DWORD kNoMenuWaitMs = 1000;
 
 const std::string kSessionHeld = "ANOTHER COPY RUNS (SESSION MUTEX " VORBIX_INSTANCE_MUTEX ") -> END";
+// What a second start is told, by the running copy's balloon or its own box.
+const std::string kAlreadyRunning = "Hanetokiは既に起動しています。";
+const std::string kNotReached = "RUNNING COPY NOT REACHED -> MESSAGE BOX";
+
+// The box of a second copy that reached no running copy: titled with its
+// build, the balloon's text, the information icon; answered with OK.
+void expectAlreadyRunningBox(harness::ChildProcess& program) {
+    const HWND box =
+        harness::waitForDialog(utf8ToAnsi(sizeof(void*) == 8 ? "Hanetoki (64ビット版)" : "Hanetoki (32ビット版)"),
+                               apprun::kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no box";
+    DWORD process = 0;
+    GetWindowThreadProcessId(box, &process);
+    EXPECT_EQ(process, program.id());
+    EXPECT_NE(harness::childTexts(box).find(utf8ToAnsi(kAlreadyRunning)), std::string::npos)
+        << harness::childTexts(box);
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "information");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
 
 HWND openMenuWindow() { return FindWindowA("#32768", nullptr); }
 
@@ -268,7 +288,8 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     EXPECT_EQ(run.program().exitCode(), 0u);
 }
 
-// A second copy ends at once with code 0; the first keeps its icon and hook.
+// A second copy ends at once with code 0, and the first says in a balloon
+// that it runs; the first keeps its icon and hook.
 TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
     ProgramRun::Fixture* target = nullptr;
     ASSERT_NO_FATAL_FAILURE(startHooked(target));
@@ -281,6 +302,9 @@ TEST_F(AppMenu, SecondCopyEndsAtOnceAndTheFirstGoesOn) {
     EXPECT_EQ(second.exitCode(), 0u);
     // Of its own, the second copy logged only which copy it found.
     EXPECT_EQ(run.ownMessages(second.id()), std::vector<std::string>{kSessionHeld});
+    EXPECT_GE(run.waitFor(utf8ToAnsi("TRAY BALLOON   -> " + kAlreadyRunning), before), 0)
+        << "the first copy was not told";
+    EXPECT_TRUE(apprun::waitForBalloon(kAlreadyRunning)) << "Wine's tray showed no such balloon";
 
     EXPECT_TRUE(run.program().running());
     EXPECT_TRUE(apprun::trayIconShown(run.trayWindow()));
@@ -511,17 +535,53 @@ TEST_F(AppEnds, TheMachinesMutexOfTheLibraryEndsTheStart) {
     ASSERT_NE(held, nullptr) << name;
     harness::ChildProcess program;
     ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
+    // The copy that holds it has no tray window here: the start says so itself.
+    expectAlreadyRunningBox(program);
     const bool ended = program.wait(10000, true);
     CloseHandle(held);
     ASSERT_TRUE(ended) << "the start went on beside the machine's mutex";
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(run.ownMessages(program.id()),
-              std::vector<std::string>{"ANOTHER COPY RUNS (MACHINE MUTEX " + std::string(name) + ") -> END"});
+              (std::vector<std::string>{"ANOTHER COPY RUNS (MACHINE MUTEX " + std::string(name) + ") -> END",
+                                        kNotReached}));
 
     // Released, the same installation starts.
     ASSERT_TRUE(run.startProgram());
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// The session's mutex made by a copy of other rights, which this one may not
+// open (an elevated copy's, here one that denies everybody): another copy
+// runs. Its window cannot be reached, so the start says so in a box.
+TEST_F(AppEnds, ASessionMutexThatCannotBeOpenedEndsTheStart) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+    ACL emptyAcl{};
+    ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+    SECURITY_DESCRIPTOR descriptor{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &emptyAcl, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const HANDLE held = CreateMutexA(&attributes, FALSE, VORBIX_INSTANCE_MUTEX);
+    ASSERT_NE(held, nullptr);
+    // As the program asks for it.
+    const HANDLE opened = CreateMutexA(nullptr, FALSE, VORBIX_INSTANCE_MUTEX);
+    const DWORD openError = GetLastError();
+    if (opened != nullptr) CloseHandle(opened);
+    ASSERT_EQ(opened, nullptr) << "the mutex could be opened: error " << openError;
+    ASSERT_EQ(openError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.programPath(), "", run.dir()));
+    expectAlreadyRunningBox(program);
+    const bool ended = program.wait(10000, true);
+    CloseHandle(held);
+    ASSERT_TRUE(ended) << "the start went on beside a mutex it could not open";
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(run.ownMessages(program.id()),
+              (std::vector<std::string>{"ANOTHER COPY RUNS (SESSION MUTEX " VORBIX_INSTANCE_MUTEX ", ACCESS DENIED) -> END",
+                                        kNotReached}));
 }
 
 }  // namespace

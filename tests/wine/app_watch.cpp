@@ -168,14 +168,17 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     // the last pass ran: either way every hook installed was removed, and the
     // thread's line is the program's last. The question may also vanish just
     // before its hook: then nothing was installed, nothing is removed, and
-    // the watch says so in one line.
+    // the watch says so in one line (a closed window's, or a refusal's).
     const auto lines = run.programMessages();
     int hooks = 0, unhooks = 0, refused = 0, refusedLines = 0;
     for (const auto& line : lines) {
         hooks += line.rfind("[VorbixDll]: KEY HOOK SUCCEED ", 0) == 0 ? 1 : 0;
         refused += line.rfind("[VorbixDll]: KEY HOOK ERROR", 0) == 0 ? 1 : 0;
         unhooks += line.rfind("[VorbixDll]: KEY UNHOOK ", 0) == 0 ? 1 : 0;
-        refusedLines += line.rfind("HOOK FAILED    -> NOT HOOKED (hWnd=", 0) == 0 ? 1 : 0;
+        refusedLines += line.rfind("HOOK FAILED    -> NOT HOOKED (hWnd=", 0) == 0 ||
+                                line.rfind("WINDOW CLOSED  -> NOT HOOKED (hWnd=", 0) == 0
+                            ? 1
+                            : 0;
     }
     EXPECT_GE(hooks, 3);
     EXPECT_EQ(unhooks, hooks);

@@ -122,7 +122,8 @@ TEST(TrayTooltip, UpdateSaysWhetherTheTextChanged) {
 // ---------------------------------------------------------------------------
 // Balloons
 
-constexpr char kAdmin[] = "エミュレーターと同じく、Hanetokiを管理者として起動してください。";
+// Both steps: the running copy ended first, then the start as administrator.
+constexpr char kAdmin[] = "実行中のHanetokiを終了してから、エミュレーターと同じく管理者として起動してください。";
 
 // One event after another on one TrayStatus: which show a balloon, and its text.
 TEST(TrayBalloon, EachCauseOncePerWindowOrLoad) {
@@ -215,6 +216,16 @@ TEST(TrayBalloon, TheOtherBuildIsNamedByEachBuild) {
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(utf8(balloon->title), "Hanetoki (64ビット版)");
     EXPECT_EQ(utf8(balloon->text), "「VM」は32ビットのプログラムのウィンドウです。Vorbix.exe を起動してください。");
+}
+
+// The running copy's answer to another start, under the heading of its build.
+TEST(TrayBalloon, AlreadyRunningNamesTheBuildThatRuns) {
+    for (const BuildBits bits : {BuildBits::Bits32, BuildBits::Bits64}) {
+        Balloon shown;
+        alreadyRunning(bits, shown);
+        EXPECT_EQ(utf8(shown.title), bits == BuildBits::Bits32 ? "Hanetoki (32ビット版)" : "Hanetoki (64ビット版)");
+        EXPECT_EQ(utf8(shown.text), "Hanetokiは既に起動しています。");
+    }
 }
 
 // A window is remembered among the last few of its cause: one that is
