@@ -93,8 +93,12 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
     // Hooked: the program logs the hook, the fixture's process every key.
     ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
     bool rewritten = false;
-    for (int i = 0; i < 20 && !rewritten; ++i)
+    for (int i = 0; i < 20 && !rewritten; ++i) {
+        // Wine's late focus events can take the front back just after the hook
+        // went in; a key typed then goes elsewhere.
+        ASSERT_TRUE(harness::settleInFront(target->window, target->threadId, 300, 5000));
         rewritten = apprun::keyDowns(apprun::tap(*target, kQ)) == std::vector<int>{kA};
+    }
     EXPECT_TRUE(rewritten) << "the fixture was not hooked";
 
     ASSERT_TRUE(run.exitProgram());
