@@ -14,6 +14,8 @@ if(TARGET Vorbix_program)
   # The mutex names as the program makes them.
   target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/SingleInstance.cpp)
   target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32)
+  # The shared block's layout, to read the monitor windows a dialog left there.
+  target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/hooklib/core)
   get_target_property(program_definitions Vorbix_program COMPILE_DEFINITIONS)
   foreach(definition ${program_definitions})
     if(definition MATCHES "^VORBIX_(INSTANCE_MUTEX|MACHINE_MUTEX_PREFIX)=")

@@ -3,8 +3,11 @@
 // answered; a second copy; a start without the library.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
+#include "DialogIds.h"
+#include "SharedHookState.h"
 #include "SingleInstance.h"
 #include "app_run.h"
 
@@ -116,18 +119,7 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         // The dialog is found by its process and closed with Cancel (its own
         // controls are the dialog tests' matter).
         HWND dialog = nullptr;
-        harness::waitUntil(
-            [&] {
-                dialog = nullptr;
-                HWND found = nullptr;
-                while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                    DWORD process = 0;
-                    GetWindowThreadProcessId(found, &process);
-                    if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-                }
-                return dialog != nullptr;
-            },
-            apprun::kStartTimeoutMs);
+        harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs);
         ASSERT_NE(dialog, nullptr) << "no dialog";
         EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -157,17 +149,7 @@ TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
     press(kKeyS);
     ASSERT_TRUE(menuClosed());
     HWND dialog = nullptr;
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-            HWND found = nullptr;
-            while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-            }
-            return dialog != nullptr;
-        },
-        apprun::kStartTimeoutMs));
+    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
 
@@ -361,6 +343,72 @@ TEST_F(AppEnds, CloseToTheTrayWindowAsksAndYesEndsCleanly) {
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     // The question box took the front from the target when it opened.
     expectTheCleanEnd(*target, false);
+}
+
+// The monitor windows in the shared block of a library: its .SH_DATA section
+// as mapped in this process.
+struct Monitors {
+    vorbix::WindowHandle keystroke, mode, ime;
+    bool operator==(const Monitors& other) const {
+        return keystroke == other.keystroke && mode == other.mode && ime == other.ime;
+    }
+};
+
+Monitors monitorsOf(HMODULE library) {
+    const auto* base = reinterpret_cast<const BYTE*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (std::memcmp(section->Name, ".SH_DATA", 8) != 0) continue;
+        const auto* block = reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
+        return {block->keystrokeMonitor, block->modeMonitor, block->imeMonitor};
+    }
+    return {1, 1, 1};
+}
+
+Monitors monitorsIn(HWND dialog) {
+    const auto handle = [dialog](int id) { return reinterpret_cast<vorbix::WindowHandle>(GetDlgItem(dialog, id)); };
+    return {handle(IDC_KEYSTROKE_MONITOR), handle(IDC_MODE_MONITOR), handle(IDC_IME_MONITOR)};
+}
+
+// A quit message while the settings dialog is open: the shut-down closes the
+// dialog as its Cancel would (the hook's monitor windows taken back, what was
+// typed not written) and waits for its thread before anything is released.
+TEST_F(AppEnds, QuitWithTheSettingsDialogOpenClosesItFirst) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+    const std::string settingsBefore = harness::readWholeFile(run.settingsPath());
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+    // The program's library mapped here too, so that its shared block is
+    // there to read after the program's end.
+    const HMODULE library = LoadLibraryA((run.dir() + "\\" + apprun::kLibraryFile).c_str());
+    ASSERT_NE(library, nullptr);
+
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
+        << "no settings dialog";
+    const Monitors shown = monitorsIn(dialog);
+    EXPECT_TRUE(harness::waitUntil([&] { return monitorsOf(library) == shown; }, 5000))
+        << "the dialog's monitor is not in the shared block";
+    SetWindowTextA(GetDlgItem(dialog, IDC_CAPTION1), "Typed, never confirmed");
+
+    ASSERT_TRUE(PostThreadMessageA(run.trayThreadId(), WM_QUIT, 0, 0));
+    const bool ended = run.program().wait(apprun::kStartTimeoutMs, true);
+    const Monitors left = monitorsOf(library);
+    FreeLibrary(library);
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(left == (Monitors{0, 0, 0})) << "the hook's monitor windows were left behind";
+    EXPECT_EQ(harness::readWholeFile(run.settingsPath()), settingsBefore);
+    const int quit = run.find("MESSAGE LOOP -> WM_QUIT");
+    ASSERT_GE(quit, 0);
+    EXPECT_GT(run.find(apprun::kWindowWatchStop, static_cast<std::size_t>(quit)), quit);
+    EXPECT_EQ(run.find("DIALOG THREAD -> NOT ENDED", 0, true), -1);
+    EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
 }
 
 TEST_F(AppEnds, QuitPostedToTheUserInterfaceThreadEndsCleanly) {
