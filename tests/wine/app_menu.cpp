@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "DialogIds.h"
 #include "SharedHookState.h"
@@ -372,43 +374,50 @@ Monitors monitorsIn(HWND dialog) {
     return {handle(IDC_KEYSTROKE_MONITOR), handle(IDC_MODE_MONITOR), handle(IDC_IME_MONITOR)};
 }
 
-// A quit message while the settings dialog is open: the shut-down closes the
-// dialog as its Cancel would (the hook's monitor windows taken back, what was
-// typed not written) and waits for its thread before anything is released.
-TEST_F(AppEnds, QuitWithTheSettingsDialogOpenClosesItFirst) {
+// A quit message, or the session's end, while the settings dialog is open: the
+// shut-down closes the dialog as its Cancel would (the hook's monitor windows
+// taken back, what was typed not written) and waits for its thread before
+// anything is released.
+TEST_F(AppEnds, EndWithTheSettingsDialogOpenClosesItFirst) {
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     const std::string settingsBefore = harness::readWholeFile(run.settingsPath());
-    ASSERT_TRUE(run.startProgram());
-    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
-    // The program's library mapped here too, so that its shared block is
-    // there to read after the program's end.
-    const HMODULE library = LoadLibraryA((run.dir() + "\\" + apprun::kLibraryFile).c_str());
-    ASSERT_NE(library, nullptr);
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "WM_ENDSESSION" : "WM_QUIT");
+        ASSERT_TRUE(run.startProgram());
+        ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+        // The program's library mapped here too, so that its shared block is
+        // there to read after the program's end.
+        const std::unique_ptr<std::remove_pointer<HMODULE>::type, decltype(&FreeLibrary)> library(
+            LoadLibraryA((run.dir() + "\\" + apprun::kLibraryFile).c_str()), &FreeLibrary);
+        ASSERT_NE(library, nullptr);
 
-    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
-        << "no settings dialog";
-    const Monitors shown = monitorsIn(dialog);
-    EXPECT_TRUE(harness::waitUntil([&] { return monitorsOf(library) == shown; }, 5000))
-        << "the dialog's monitor is not in the shared block";
-    SetWindowTextA(GetDlgItem(dialog, IDC_CAPTION1), "Typed, never confirmed");
+        PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
+            << "no settings dialog";
+        const Monitors shown = monitorsIn(dialog);
+        EXPECT_TRUE(harness::waitUntil([&] { return monitorsOf(library.get()) == shown; }, 5000))
+            << "the dialog's monitor is not in the shared block";
+        SetWindowTextA(GetDlgItem(dialog, IDC_CAPTION1), "Typed, never confirmed");
 
-    ASSERT_TRUE(PostThreadMessageA(run.trayThreadId(), WM_QUIT, 0, 0));
-    const bool ended = run.program().wait(apprun::kStartTimeoutMs, true);
-    const Monitors left = monitorsOf(library);
-    FreeLibrary(library);
-    ASSERT_TRUE(ended) << "the program did not end";
-    EXPECT_EQ(run.program().exitCode(), 0u);
-    EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_TRUE(left == (Monitors{0, 0, 0})) << "the hook's monitor windows were left behind";
-    EXPECT_EQ(harness::readWholeFile(run.settingsPath()), settingsBefore);
-    const int quit = run.find("MESSAGE LOOP -> WM_QUIT");
-    ASSERT_GE(quit, 0);
-    EXPECT_GT(run.find(apprun::kWindowWatchStop, static_cast<std::size_t>(quit)), quit);
-    EXPECT_EQ(run.find("DIALOG THREAD -> NOT ENDED", 0, true), -1);
-    EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+        if (sessionEnds) {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(run.trayWindow(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer);
+        } else {
+            ASSERT_TRUE(PostThreadMessageA(run.trayThreadId(), WM_QUIT, 0, 0));
+        }
+        ASSERT_TRUE(run.program().wait(apprun::kStartTimeoutMs, true)) << "the program did not end";
+        EXPECT_EQ(run.program().exitCode(), 0u);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(monitorsOf(library.get()) == (Monitors{0, 0, 0})) << "the hook's monitor windows were left behind";
+        EXPECT_EQ(harness::readWholeFile(run.settingsPath()), settingsBefore);
+        const int end = run.find(sessionEnds ? "WM_ENDSESSION -> SHUT DOWN" : "MESSAGE LOOP -> WM_QUIT");
+        ASSERT_GE(end, 0);
+        EXPECT_GT(run.find(apprun::kWindowWatchStop, static_cast<std::size_t>(end)), end);
+        EXPECT_EQ(run.find("DIALOG THREAD -> NOT ENDED", 0, true), -1);
+        EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+    }
 }
 
 TEST_F(AppEnds, QuitPostedToTheUserInterfaceThreadEndsCleanly) {
