@@ -38,11 +38,13 @@ struct xalloc : std::bad_alloc {
 void outOfMemory() { throw xalloc(); }
 
 // How long the shut-down waits for the watch thread, which ends within a
-// pass of 100 ms once the quit is requested.
+// pass of 100 ms once the quit is requested, and for a dialog's thread, which
+// ends as soon as its dialog is closed.
 constexpr DWORD kWatchStopWaitMs = 5000;
 // How long a second start looks for the running copy's tray window, which a
 // copy that has only just made its mutex builds within moments.
 constexpr DWORD kRunningCopyWaitMs = 5000;
+constexpr DWORD kDialogStopWaitMs = 5000;
 
 // Vorbix.dllの読み込みに失敗しました。
 constexpr const char kLibraryFailed[] = VORBIX_DLL_FILE
@@ -71,10 +73,11 @@ public:
     // The message loop of the user interface thread, until the quit request
     // or any other end of the loop.
     void run();
-    // The one shut-down: quit requested, the watch thread stopped (it
-    // removes the hook and logs its end), the icon removed, then every
-    // object released in reverse order and the library freed. Safe to call
-    // again: what is released is gone.
+    // The one shut-down: quit requested, an open dialog closed and its
+    // thread ended, the watch thread stopped (it removes the hook and logs
+    // its end), the icon removed, then every object released in reverse
+    // order and the library freed. Safe to call again: what is released is
+    // gone.
     void shutDown();
     // The end of the session: the shut-down now, then the process's end.
     void exitNow() override;
@@ -96,6 +99,10 @@ private:
         Program& program = *static_cast<Program*>(self);
         if (program.trayIcon_) program.trayIcon_->showBalloon(title, text);
     }
+    // A thread that did not end still uses every object: none is released
+    // under it. The process's end ends the thread, and the system removes
+    // the hook.
+    [[noreturn]] void endWithoutRelease(const char* thread, DWORD waitedMs);
 
     std::unique_ptr<AppState> state_;
     win32::ProgramLibrary module_;
@@ -218,16 +225,11 @@ void Program::run() {
 void Program::shutDown() {
     if (!state_) return;
     exitDecided();
-    if (watchThread_ && !watchThread_->stop(kWatchStopWaitMs)) {
-        char line[96];
-        std::snprintf(line, sizeof line, "WINDOW WATCH THREAD -> NOT ENDED IN %lu ms, NOT WAITED FOR",
-                      static_cast<unsigned long>(kWatchStopWaitMs));
-        log(line);
-        // The thread still uses every object: none is released under it.
-        // The process's end ends the thread, and the system removes its hook.
-        if (tray_) tray_->HideIcon();
-        ExitProcess(0);
-    }
+    // An open dialog uses the menu, the tray, the library and the state: it
+    // is closed first, as by its Cancel.
+    if (commands_ && !commands_->end(kDialogStopWaitMs)) endWithoutRelease("DIALOG THREAD", kDialogStopWaitMs);
+    if (watchThread_ && !watchThread_->stop(kWatchStopWaitMs))
+        endWithoutRelease("WINDOW WATCH THREAD", kWatchStopWaitMs);
     // No other thread logs now: the notice goes before the tray it shows on.
     if (library_) library_->SetLogNotice(nullptr, nullptr);
     watchThread_.reset();
@@ -241,6 +243,15 @@ void Program::shutDown() {
     library_.reset();
     module_.reset();
     state_.reset();
+}
+
+void Program::endWithoutRelease(const char* thread, DWORD waitedMs) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s -> NOT ENDED IN %lu ms, NOT WAITED FOR", thread,
+                  static_cast<unsigned long>(waitedMs));
+    log(line);
+    if (tray_) tray_->HideIcon();
+    ExitProcess(0);
 }
 
 void Program::exitNow() {

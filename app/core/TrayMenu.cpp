@@ -18,8 +18,10 @@ void TrayMenu::command(std::uintptr_t wParam) {
     }
     platform_.setRightButtonMenu(0);
     state_ = State::DialogOpen;
+    dialogOpen_ = true;
     if (!platform_.startDialogThread(id == kCommandSettings ? TrayDialog::Settings : TrayDialog::About)) {
         // No thread will ever end and bring the menu back: do it now.
+        dialogOpen_ = false;
         state_ = State::Ready;
         platform_.setRightButtonMenu(kTrayMenuId);
     }
@@ -49,11 +51,19 @@ void TrayMenu::endSession(bool ending) {
 }
 
 void TrayMenu::dialogEnded(TrayDialog dialog, bool confirmed) {
+    dialogOpen_ = false;
     if (dialog == TrayDialog::Settings && confirmed) reloadRequested_ = 1;
-    // Not after the session's end: the tray is gone then.
+    // Not after the program's end: the tray goes then.
     State open = State::DialogOpen;
     if (!state_.compare_exchange_strong(open, State::Ready)) return;
     platform_.setRightButtonMenu(kTrayMenuId);
+}
+
+bool TrayMenu::end(std::uint32_t waitMs) {
+    // First, so that a dialog that ends now leaves the menu alone.
+    state_ = State::Ended;
+    if (dialogOpen_.load()) platform_.closeDialog();
+    return platform_.waitForDialogThread(waitMs);
 }
 
 }  // namespace vorbix

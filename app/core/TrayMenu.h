@@ -3,6 +3,9 @@
 // question is open the menu is taken off the icon, so at most one of them
 // exists at a time; the end of each puts menu 103 back. Closing the tray
 // window is Exit by another road; the end of the session shuts down at once.
+// Every end of the program first closes an open dialog, as its Cancel would,
+// and waits for its thread: the thread uses the menu, the tray, the library
+// and the state until it returns.
 // Pause switches the watch thread's pause at once and leaves the menu as it is.
 #pragma once
 
@@ -35,6 +38,13 @@ public:
     // The program's whole shut-down, now, on the calling thread: the system
     // may end the process as soon as the end-of-session message is answered.
     virtual void shutDownNow() = 0;
+    // Closes the open dialog from another thread, as its Cancel would:
+    // nothing it shows is written, and the hook writes into it no more. Its
+    // thread then ends with TrayMenu::dialogEnded.
+    virtual void closeDialog() = 0;
+    // Waits at most waitMs for the end of the last dialog thread started;
+    // true when it has ended, or none was started.
+    virtual bool waitForDialogThread(std::uint32_t waitMs) = 0;
 };
 
 class TrayMenu {
@@ -62,6 +72,13 @@ public:
     // dialog asks the watch thread for a reload.
     void dialogEnded(TrayDialog dialog, bool confirmed);
 
+    // The program ends, by any road (its message loop's end, the session's
+    // end): nothing gives the menu back from now on, an open dialog is closed
+    // and its thread waited for, at most waitMs. False when the thread still
+    // runs: it then still uses what the dialog uses, and none of it may be
+    // released.
+    bool end(std::uint32_t waitMs);
+
     State state() const { return state_.load(); }
     // The pause command's check mark, set as the popup opens.
     bool pauseChecked() const { return pause_.paused(); }
@@ -74,6 +91,9 @@ private:
     std::atomic<std::uint8_t>& reloadRequested_;
     PauseSwitch& pause_;
     std::atomic<State> state_{State::Ready};
+    // From the start of a dialog thread to its dialogEnded. Apart from
+    // state_, which the session's end sets to Ended with a dialog open.
+    std::atomic<bool> dialogOpen_{false};
 };
 
 }  // namespace vorbix

@@ -36,6 +36,11 @@ INT_PTR Dialog::DoModal() {
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId_), parent_,
                                            &Dialog::procedure, reinterpret_cast<LPARAM>(this));
     window_ = nullptr;
+    // The dialog manager's loop posts a quit message again when it ends at
+    // one, with a result of its own choosing; the window is destroyed all the
+    // same, so DestroyWindow has run.
+    MSG quit;
+    if (result != -1 && PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return IDCANCEL;
     return result;
 }
 

@@ -61,7 +61,9 @@ public:
 
     // Runs the dialog modally on the calling thread from the template of the
     // program's resources: IDOK after OK, IDCANCEL after Cancel or Esc, -1
-    // when the dialog could not be created (GetLastError tells why).
+    // when the dialog could not be created (GetLastError tells why). A quit
+    // message to the thread ends the run as Cancel does (it is left in the
+    // queue for the thread's own end).
     INT_PTR DoModal();
 
     HWND handle() const { return window_; }

@@ -1,5 +1,7 @@
 #include "TrayCommands.h"
 
+#include <utility>
+
 #include "DialogAbout.h"
 #include "DialogSettings.h"
 #include "Handle.h"
@@ -114,13 +116,41 @@ bool TrayCommands::confirmExit() {
 void TrayCommands::shutDownNow() { exit_.exitNow(); }
 
 bool TrayCommands::startDialogThread(TrayDialog dialog) {
-    // Nobody waits for a dialog thread: it ends by itself, and its handle
-    // is closed at once.
-    const win32::UniqueHandle thread(CreateThread(nullptr, 0,
-                                                  dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
-                                                                                 : &TrayCommands::AboutDialogThread,
-                                                  this, 0, nullptr));
-    return thread != nullptr;
+    // The handle is kept for the program's end, which waits for the thread.
+    // At most one runs: the one before has given the menu back.
+    DWORD id = 0;
+    win32::UniqueHandle thread(CreateThread(nullptr, 0,
+                                            dialog == TrayDialog::Settings ? &TrayCommands::SettingsDialogThread
+                                                                           : &TrayCommands::AboutDialogThread,
+                                            this, 0, &id));
+    if (!thread) return false;
+    dialogThread_ = std::move(thread);
+    dialogThreadId_ = id;
+    return true;
+}
+
+void TrayCommands::closeDialog() {
+    closing_ = true;
+    // The id is the thread's only while it runs.
+    if (!dialogThread_ || WaitForSingleObject(dialogThread_.get(), 0) != WAIT_TIMEOUT) return;
+    // Every modal loop of the thread ends at a quit message and posts it
+    // again for the loop around it: the dialog's, and a box the dialog
+    // shows. The dialog then ends as by Cancel. A thread without a queue yet
+    // sees closing_ before it opens its dialog.
+    PostThreadMessageA(dialogThreadId_, WM_QUIT, 0, 0);
+}
+
+bool TrayCommands::waitForDialogThread(std::uint32_t waitMs) {
+    if (!dialogThread_) return true;
+    return win32::waitHandlingSentMessages(dialogThread_.get(), waitMs);
+}
+
+bool TrayCommands::dialogMayOpen() const {
+    // The thread's queue first, so that the close can be posted to it from
+    // now on.
+    MSG msg;
+    PeekMessageA(&msg, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
+    return !closing_.load();
 }
 
 // Each dialog thread ends by giving the menu back, whatever the dialog did:
@@ -129,10 +159,12 @@ DWORD WINAPI TrayCommands::SettingsDialogThread(void* self) {
     TrayCommands& commands = *static_cast<TrayCommands*>(self);
     bool confirmed = false;
     try {
-        win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.library_);
-        // Cancel after an OK whose writes failed part-way: the keys written
-        // are in the file, so the program reloads it as after OK.
-        confirmed = dialog.DoModal() == IDOK || dialog.wroteSettings();
+        if (commands.dialogMayOpen()) {
+            win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.library_);
+            // Cancel after an OK whose writes failed part-way: the keys written
+            // are in the file, so the program reloads it as after OK.
+            confirmed = dialog.DoModal() == IDOK || dialog.wroteSettings();
+        }
     } catch (...) {
     }
     commands.menu_.dialogEnded(TrayDialog::Settings, confirmed);
@@ -142,8 +174,10 @@ DWORD WINAPI TrayCommands::SettingsDialogThread(void* self) {
 DWORD WINAPI TrayCommands::AboutDialogThread(void* self) {
     TrayCommands& commands = *static_cast<TrayCommands*>(self);
     try {
-        win32::AboutDialog dialog(commands.state_.programDirectory);
-        dialog.DoModal();
+        if (commands.dialogMayOpen()) {
+            win32::AboutDialog dialog(commands.state_.programDirectory);
+            dialog.DoModal();
+        }
     } catch (...) {
     }
     commands.menu_.dialogEnded(TrayDialog::About, false);

@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "AppPlatform.h"
 #include "AppState.h"
+#include "Handle.h"
 #include "TrayMenu.h"
 
 class CVorbix;
@@ -34,15 +37,24 @@ public:
     // property of the tray window, which install() sets first.
     static LRESULT CALLBACK TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool install();
+    // The program ends (TrayMenu::end), on the user interface thread, before
+    // anything that a dialog uses is released. False when the dialog's
+    // thread did not end within waitMs.
+    bool end(DWORD waitMs) { return menu_.end(waitMs); }
 
     void setRightButtonMenu(std::uint32_t menuId) override;
     bool startDialogThread(TrayDialog dialog) override;
     bool confirmExit() override;
     void shutDownNow() override;
+    void closeDialog() override;
+    bool waitForDialogThread(std::uint32_t waitMs) override;
 
 private:
     static DWORD WINAPI SettingsDialogThread(void* self);
     static DWORD WINAPI AboutDialogThread(void* self);
+    // A dialog thread's first step: whether it may open its dialog, false
+    // when the end came first.
+    bool dialogMayOpen() const;
 
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Another start of this build was made: the balloon that says this copy runs.
@@ -55,6 +67,12 @@ private:
     ProgramExit& exit_;
     TrayMenu menu_;
     const UINT runningMessage_;
+    // The last dialog thread started, for the end's close and wait (user
+    // interface thread only).
+    win32::UniqueHandle dialogThread_;
+    DWORD dialogThreadId_ = 0;
+    // Set by closeDialog before it posts the close.
+    std::atomic<bool> closing_{false};
 };
 
 }  // namespace vorbix

@@ -22,27 +22,11 @@ bool WindowWatchThread::start() {
 
 bool WindowWatchThread::stop(DWORD timeoutMs) {
     if (!thread_) return true;
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    HANDLE thread = thread_.get();
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
-        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
-        if (woken == WAIT_OBJECT_0 + 1) {
-            // Sent messages are handled inside PeekMessage; nothing is taken
-            // from the queue.
-            MSG msg;
-            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            continue;
-        }
-        if (woken != WAIT_OBJECT_0) break;
-        thread_.reset();
-        return true;
-    }
-    // Left running: its handle is closed, the thread goes on until the
-    // process ends.
+    const bool ended = win32::waitHandlingSentMessages(thread_.get(), timeoutMs);
+    // Left running, its handle is closed all the same: the thread goes on
+    // until the process ends.
     thread_.reset();
-    return false;
+    return ended;
 }
 
 DWORD WINAPI WindowWatchThread::run(void* self) {

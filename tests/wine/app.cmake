@@ -17,6 +17,8 @@ if(TARGET Vorbix_program)
   # The sample settings as shipped, read through Wine's drive of the host's root.
   target_compile_definitions(app_menu PRIVATE VORBIX_SAMPLE_SETTINGS="Z:${CMAKE_SOURCE_DIR}/resources/Vorbix.ini")
   target_link_libraries(app_menu PRIVATE app_core)
+  # The shared block's layout, to read the monitor windows a dialog left there.
+  target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/hooklib/core)
   get_target_property(program_definitions Vorbix_program COMPILE_DEFINITIONS)
   foreach(definition ${program_definitions})
     if(definition MATCHES "^VORBIX_(INSTANCE_MUTEX|MACHINE_MUTEX_PREFIX)=")

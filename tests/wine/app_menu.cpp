@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <type_traits>
 
+#include "DialogIds.h"
+#include "SharedHookState.h"
 #include "SingleInstance.h"
 #include "app_balloon.h"
 #include "app_run.h"
@@ -137,18 +141,7 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         // The dialog is found by its process and closed with Cancel (its own
         // controls are the dialog tests' matter).
         HWND dialog = nullptr;
-        harness::waitUntil(
-            [&] {
-                dialog = nullptr;
-                HWND found = nullptr;
-                while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                    DWORD process = 0;
-                    GetWindowThreadProcessId(found, &process);
-                    if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-                }
-                return dialog != nullptr;
-            },
-            apprun::kStartTimeoutMs);
+        harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs);
         ASSERT_NE(dialog, nullptr) << "no dialog";
         EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -178,17 +171,7 @@ TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
     press(kKeyS);
     ASSERT_TRUE(menuClosed());
     HWND dialog = nullptr;
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-            HWND found = nullptr;
-            while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-            }
-            return dialog != nullptr;
-        },
-        apprun::kStartTimeoutMs));
+    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
 
@@ -466,6 +449,79 @@ TEST_F(AppEnds, CloseToTheTrayWindowAsksAndYesEndsCleanly) {
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     // The question box took the front from the target when it opened.
     expectTheCleanEnd(*target, false);
+}
+
+// The monitor windows in the shared block of a library: its .SH_DATA section
+// as mapped in this process.
+struct Monitors {
+    vorbix::WindowHandle keystroke, mode, ime;
+    bool operator==(const Monitors& other) const {
+        return keystroke == other.keystroke && mode == other.mode && ime == other.ime;
+    }
+};
+
+Monitors monitorsOf(HMODULE library) {
+    const auto* base = reinterpret_cast<const BYTE*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (std::memcmp(section->Name, ".SH_DATA", 8) != 0) continue;
+        const auto* block = reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
+        return {block->keystrokeMonitor, block->modeMonitor, block->imeMonitor};
+    }
+    return {1, 1, 1};
+}
+
+Monitors monitorsIn(HWND dialog) {
+    const auto handle = [dialog](int id) { return reinterpret_cast<vorbix::WindowHandle>(GetDlgItem(dialog, id)); };
+    return {handle(IDC_KEYSTROKE_MONITOR), handle(IDC_MODE_MONITOR), handle(IDC_IME_MONITOR)};
+}
+
+// A quit message, or the session's end, while the settings dialog is open: the
+// shut-down closes the dialog as its Cancel would (the hook's monitor windows
+// taken back, what was typed not written) and waits for its thread before
+// anything is released.
+TEST_F(AppEnds, EndWithTheSettingsDialogOpenClosesItFirst) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+    const std::string settingsBefore = harness::readWholeFile(run.settingsPath());
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "WM_ENDSESSION" : "WM_QUIT");
+        ASSERT_TRUE(run.startProgram());
+        ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+        // The program's library mapped here too, so that its shared block is
+        // there to read after the program's end.
+        const std::unique_ptr<std::remove_pointer<HMODULE>::type, decltype(&FreeLibrary)> library(
+            LoadLibraryA((run.dir() + "\\" + apprun::kLibraryFile).c_str()), &FreeLibrary);
+        ASSERT_NE(library, nullptr);
+
+        PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
+            << "no settings dialog";
+        const Monitors shown = monitorsIn(dialog);
+        EXPECT_TRUE(harness::waitUntil([&] { return monitorsOf(library.get()) == shown; }, 5000))
+            << "the dialog's monitor is not in the shared block";
+        SetWindowTextA(GetDlgItem(dialog, IDC_CAPTION1), "Typed, never confirmed");
+
+        if (sessionEnds) {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(run.trayWindow(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer);
+        } else {
+            ASSERT_TRUE(PostThreadMessageA(run.trayThreadId(), WM_QUIT, 0, 0));
+        }
+        ASSERT_TRUE(run.program().wait(apprun::kStartTimeoutMs, true)) << "the program did not end";
+        EXPECT_EQ(run.program().exitCode(), 0u);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(monitorsOf(library.get()) == (Monitors{0, 0, 0})) << "the hook's monitor windows were left behind";
+        EXPECT_EQ(harness::readWholeFile(run.settingsPath()), settingsBefore);
+        const int end = run.find(sessionEnds ? "WM_ENDSESSION -> SHUT DOWN" : "MESSAGE LOOP -> WM_QUIT");
+        ASSERT_GE(end, 0);
+        EXPECT_GT(run.find(apprun::kWindowWatchStop, static_cast<std::size_t>(end)), end);
+        EXPECT_EQ(run.find("DIALOG THREAD -> NOT ENDED", 0, true), -1);
+        EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
+    }
 }
 
 TEST_F(AppEnds, QuitPostedToTheUserInterfaceThreadEndsCleanly) {

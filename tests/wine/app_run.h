@@ -373,6 +373,18 @@ public:
         }
         return nullptr;
     }
+    // A visible dialog of the program's process (the last one found), by
+    // any title; null when none shows.
+    HWND findDialog() const {
+        HWND dialog = nullptr;
+        HWND found = nullptr;
+        while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(found, &process);
+            if (program_ && process == program_->id() && IsWindowVisible(found)) dialog = found;
+        }
+        return dialog;
+    }
     // Exit confirmed with Yes; true when the program then ended.
     bool exitProgram() {
         HWND box = chooseExit();

@@ -2,8 +2,13 @@
 // answers the exit question as the row says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TrayMenu.h"
@@ -26,6 +31,11 @@ public:
         return answerYes;
     }
     void shutDownNow() override { calls.push_back("shut down"); }
+    void closeDialog() override { calls.push_back("close dialog"); }
+    bool waitForDialogThread(std::uint32_t waitMs) override {
+        calls.push_back("wait dialog thread " + std::to_string(waitMs));
+        return true;
+    }
 
     std::vector<std::string> calls;
     bool answerYes = false;
@@ -258,6 +268,211 @@ TEST(TrayMenu, NothingTouchesTheTrayAfterTheSessionEnded) {
     menu.close();
     EXPECT_TRUE(platform.calls.empty());
     EXPECT_EQ(reload.load(), 1) << "an OK that was given is still a request";
+}
+
+// The program's end from every state of the menu but a dialog's: nothing to
+// close, the thread waited for all the same (one may still be returning), and
+// nothing gives the menu back afterwards.
+TEST(TrayMenu, EndWithoutADialogClosesNothing) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> before;
+    } rows[] = {
+        {"never opened", {}},
+        {"settings ended before", {40001}},
+        {"about ended before", {40002}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
+        for (std::uint32_t id : row.before) {
+            menu.command(menuCommand(id));
+            menu.dialogEnded(id == 40001 ? TrayDialog::Settings : TrayDialog::About, false);
+        }
+        platform.calls.clear();
+        EXPECT_TRUE(menu.end(5000));
+        EXPECT_EQ(platform.calls, std::vector<std::string>{"wait dialog thread 5000"});
+        EXPECT_EQ(menu.state(), TrayMenu::State::Ended);
+        platform.calls.clear();
+        menu.command(menuCommand(40001));
+        menu.close();
+        EXPECT_TRUE(platform.calls.empty());
+    }
+}
+
+// A dialog held open on a thread of its own until it is closed; then, as the
+// dialog threads do, it ends as by Cancel and gives its end to the menu. The
+// end of the program waits for it by joining the thread, unless the row's
+// dialog does not answer the close.
+class HeldDialogPlatform : public vorbix::TrayMenuPlatform {
+public:
+    ~HeldDialogPlatform() override {
+        letGo();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void setRightButtonMenu(std::uint32_t menuId) override { record("menu " + std::to_string(menuId)); }
+    bool startDialogThread(TrayDialog dialog) override {
+        record(dialog == TrayDialog::Settings ? "start settings" : "start about");
+        thread_ = std::thread([this, dialog] {
+            {
+                std::unique_lock<std::mutex> held(lock_);
+                open_ = true;
+                changed_.notify_all();
+                changed_.wait(held, [this] { return closed_ && (answersClose || letGo_); });
+            }
+            menu->dialogEnded(dialog, false);
+            std::lock_guard<std::mutex> held(lock_);
+            returned_ = true;
+        });
+        return true;
+    }
+    bool confirmExit() override { return false; }
+    // As the program's exitNow: the one shut-down.
+    void shutDownNow() override {
+        record("shut down");
+        ended = menu->end(5000);
+    }
+    void closeDialog() override {
+        record("close dialog");
+        std::lock_guard<std::mutex> held(lock_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    bool waitForDialogThread(std::uint32_t waitMs) override {
+        record("wait dialog thread " + std::to_string(waitMs));
+        if (!thread_.joinable()) return true;
+        {
+            // A dialog left open, or one that does not answer, would never end.
+            std::lock_guard<std::mutex> held(lock_);
+            if (!closed_ || !answersClose) return false;
+        }
+        thread_.join();
+        return true;
+    }
+
+    void waitUntilOpen() {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [this] { return open_; });
+    }
+    // A dialog that did not answer the close, or was never asked, ends late
+    // after all.
+    void letGo() {
+        std::lock_guard<std::mutex> held(lock_);
+        closed_ = letGo_ = true;
+        changed_.notify_all();
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool returned() {
+        std::lock_guard<std::mutex> held(lock_);
+        return returned_;
+    }
+    std::vector<std::string> calls() {
+        std::lock_guard<std::mutex> held(lock_);
+        return calls_;
+    }
+
+    TrayMenu* menu = nullptr;
+    bool answersClose = true;
+    bool ended = false;  // shutDownNow's result of the end
+
+private:
+    void record(const std::string& call) {
+        std::lock_guard<std::mutex> held(lock_);
+        calls_.push_back(call);
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> calls_;
+    bool open_ = false, closed_ = false, letGo_ = false, returned_ = false;
+    std::thread thread_;
+};
+
+// The four ends of the program. Three leave the message loop, after which the
+// program's shut-down ends the menu; the session's end comes inside the tray
+// window's procedure and shuts down from there.
+enum class End { Quit, GetMessageFailed, TrayWindowDestroyed, EndOfSession };
+
+struct EndRow {
+    const char* name;
+    End end;
+};
+
+const EndRow kEndRows[] = {
+    {"WM_QUIT", End::Quit},
+    {"GetMessageA -1", End::GetMessageFailed},
+    {"the tray window destroyed", End::TrayWindowDestroyed},
+    {"WM_ENDSESSION", End::EndOfSession},
+};
+
+// Whatever the end: the dialog is closed before anything else happens, its
+// thread has returned when the end does, and the menu is never given back;
+// the menu can then go (the sanitizers see any later use of it).
+TEST(TrayMenu, EachEndClosesAnOpenDialogAndWaitsForItsThread) {
+    for (const auto& row : kEndRows) {
+        for (const std::uint32_t command : {40001u, 40002u}) {
+            SCOPED_TRACE(std::string(row.name) + (command == 40001 ? ", settings open" : ", about open"));
+            HeldDialogPlatform platform;
+            std::atomic<std::uint8_t> quit{0}, reload{0};
+            vorbix::PauseSwitch pause;
+            auto menu = std::make_unique<TrayMenu>(platform, quit, reload, pause);
+            platform.menu = menu.get();
+            menu->command(menuCommand(command));
+            platform.waitUntilOpen();
+
+            bool ended = false;
+            std::vector<std::string> calls{"menu 0", command == 40001 ? "start settings" : "start about"};
+            if (row.end == End::EndOfSession) {
+                menu->endSession(true);
+                ended = platform.ended;
+                calls.push_back("shut down");
+            } else {
+                ended = menu->end(5000);
+            }
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(platform.returned()) << "the end came back before the dialog's thread";
+            calls.push_back("close dialog");
+            calls.push_back("wait dialog thread 5000");
+            EXPECT_EQ(platform.calls(), calls);
+            EXPECT_EQ(menu->state(), TrayMenu::State::Ended);
+            menu.reset();
+        }
+    }
+}
+
+// A dialog whose thread does not end in time: the end says so, and when the
+// thread ends later it still leaves the menu alone.
+TEST(TrayMenu, ADialogThreadThatDoesNotEndInTimeIsReported) {
+    for (const auto& row : kEndRows) {
+        SCOPED_TRACE(row.name);
+        HeldDialogPlatform platform;
+        platform.answersClose = false;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
+        platform.menu = &menu;
+        menu.command(menuCommand(40001));
+        platform.waitUntilOpen();
+        if (row.end == End::EndOfSession) {
+            menu.endSession(true);
+            EXPECT_FALSE(platform.ended);
+        } else {
+            EXPECT_FALSE(menu.end(5000));
+        }
+        EXPECT_FALSE(platform.returned());
+        platform.letGo();
+        platform.join();
+        const std::vector<std::string> calls = platform.calls();
+        EXPECT_EQ(calls.back(), "wait dialog thread 5000");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "menu 103"), 0);
+        EXPECT_EQ(menu.state(), TrayMenu::State::Ended);
+    }
 }
 
 }  // namespace
