@@ -49,11 +49,11 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         {0x7d, {0x02b, 0x000, 0x000}, {-1, -1, -1}},  // ￥: backslash
     };
     int defined = 0;
-    for (const ScanMapEntry& e : loaded.keyTable.entries) defined += e.defined;
+    for (const ScanMapEntry& e : rig.state->keyTable.entries) defined += e.defined;
     EXPECT_EQ(defined, 5);
     for (const Key& k : keys) {
         SCOPED_TRACE(k.scan);
-        const ScanMapEntry& e = loaded.keyTable.entries[k.scan];
+        const ScanMapEntry& e = rig.state->keyTable.entries[k.scan];
         EXPECT_EQ(e.defined, 1);
         EXPECT_EQ(e.flagMask, 8);
         EXPECT_EQ(e.flagValue, 0);
@@ -65,7 +65,7 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         for (int c = 2; c < 5; ++c) EXPECT_FALSE(e.columns[c].hasGuestKeys());
     }
     // ろ in an other window: ろ, ﾛ, ロ, ﾛ for the four input modes.
-    const ScanMapColumn& ro = loaded.keyTable.entries[0x73].columns[0];
+    const ScanMapColumn& ro = rig.state->keyTable.entries[0x73].columns[0];
     EXPECT_EQ(ro.pravikonChars[0], 0xEB82);
     EXPECT_EQ(ro.pravikonChars[1], 0xFFDB);
     EXPECT_EQ(ro.pravikonChars[2], 0x8D83);
@@ -94,7 +94,7 @@ TEST(SampleSettings, GivesNoKeyWarning) {
         profile.files[kTestIniPath] = sample;
         FakeHookLibrary library;
         static ScanMap table;
-        EXPECT_EQ(BuildScanMap(table, 1, profile, kTestDirectory, library), 0u);
+        EXPECT_EQ(loadKeyTable(profile, true, table, library), 0u);
         std::size_t listed = 0;
         for (const std::string& line : library.logLines()) {
             EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
