@@ -154,8 +154,7 @@ bool Program::start() {
         log(line);
     }
 
-    LoadFindings findings;
-    LoadSettings(state, profile_, *hookLibrary_, &findings);
+    const LoadFindings findings = LoadSettings(state, profile_, *hookLibrary_);
     setStartModes(state.targets);
 
     try {

@@ -10,38 +10,21 @@
 #include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
+#include "Settings.h"
 #include "TrayStatus.h"
 
 namespace vorbix {
 
-constexpr int kTargetCount = 3;
-constexpr std::size_t kCaptionBytes = 256;       // 255 bytes and the NUL
-constexpr std::size_t kDirectoryBytes = 260;     // programDirectory
-constexpr std::size_t kSettingsPathBytes = 272;  // the directory, "\\" and "Vorbix.ini"
-
-// What one load read from the settings file: the targets' captions and
-// comparisons, the three flags and the key table. Arrays are indexed by
-// target number - 1.
-struct Settings {
-    // "" disables the entry.
-    char caption[kTargetCount][kCaptionBytes] = {};
-    // true: a window text that begins with the caption matches; otherwise it
-    // must equal the caption.
-    bool prefixMatch[kTargetCount] = {};
-    bool KeyDefineList = false;
-    bool KeybordTrace = false;
-    bool PravikonSupport = false;
-    ScanMap keyTable = {};
-};
+constexpr std::size_t kDirectoryBytes = 260;  // programDirectory
 
 // The three configured target windows as the watch thread matches them, and
 // its hook. Arrays are indexed by target number - 1.
 struct TargetWindowTable {
-    // The last load's captions and comparisons (1: prefix), copied by the
-    // settings loader, which runs where the watch thread reads them (on that
-    // thread, or before it exists): the watch pass needs no lock for them.
+    // The last load's captions and comparisons, copied by the settings
+    // loader, which runs where the watch thread reads them (on that thread,
+    // or before it exists): the watch pass needs no lock for them.
     char caption[kTargetCount][kCaptionBytes] = {};
-    std::uint8_t prefixMatch[kTargetCount] = {};
+    bool prefixMatch[kTargetCount] = {};
     // GuestMode handed to GST_HOOK for the target: 2 for all three right
     // after the first load, then written by the watch thread alone (the result
     // of GST_UNHOOK). A settings reload leaves it.
@@ -58,9 +41,12 @@ public:
     char programDirectory[kDirectoryBytes] = {};
 
     TargetWindowTable targets;
-    // The last load's PravikonSupport as the watch pass reads it (1 on, 0
-    // off): copied by the loader, as the captions are.
-    std::uint8_t PravikonSupport = 0;
+    // The last load's PravikonSupport as the watch pass reads it: copied by
+    // the loader, as the captions are.
+    bool PravikonSupport = false;
+    // The program's own copy of the last load's key table (the library keeps
+    // the one SetScanMap handed over). Written by the loader alone.
+    ScanMap keyTable = {};
 
     // Set by the exit command, polled by the message loop and the watch thread.
     std::atomic<std::uint8_t> quitRequested{0};
@@ -71,7 +57,8 @@ public:
     PauseSwitch pause;
 
     // A copy of the last load's value, whole: a dialog opened while a load
-    // runs sees the load before it, never half of one.
+    // runs sees the load before it, never half of one. Small: the key table
+    // is not part of it.
     Settings settings() const {
         std::lock_guard<std::mutex> guard(settingsLock_);
         return settings_;

@@ -1,12 +1,13 @@
 // Key definition lines of section "ScanCode": one fixed-column text per scan
-// code, turned into one entry of the key table, and the listing of an entry
-// that the log shows when "KeyDefineList" is on.
+// code, turned into one entry of the key table, the listing of an entry that
+// the log shows when "KeyDefineList" is on, and the table built from the
+// lines a load read. Reads no file and logs nothing: the lines come in, the
+// table and the warnings go out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "AppPlatform.h"
 #include "ScanMap.h"
 
 namespace vorbix {
@@ -59,41 +60,31 @@ class KeyWarnings {
 public:
     virtual ~KeyWarnings() = default;
     virtual void add(const char* line) = 0;
+    // Each defined entry as buildKeyTable fills it, before its warnings: the
+    // place of its listing line.
+    virtual void built(int scanCode, const ScanMapEntry& entry) {
+        (void)scanCode;
+        (void)entry;
+    }
 };
-
-// The warnings of the value of scanCode (as the reader returned it; at most
-// its first 255 bytes are used): a flag digit that is no lowercase digit; a
-// key code of a present group that mixes digits with other bytes, or holds a
-// byte that is not ASCII (full-width digits typed with the input method on;
-// a code of no digit at all, such as "---" or blanks, means "no key" on
-// purpose); a
-// group with text whose marker is a blank or lies past the line's end; a line
-// that ends inside a key code; text past the last group. An empty value has
-// none. Returns how many were added.
-std::size_t keyLineWarnings(int scanCode, const char* value, KeyWarnings& out);
-
-// The warnings of the names in section "ScanCode", as readSection returned it
-// (length bytes; cut: it did not fit, so its last text is left unchecked),
-// with table as built from the same file: a name that is none of the 256
-// keys, a line of a key without "=", each line with "=" of a key after its
-// first, which the reader never returns, and a key's first line with "=" and
-// a value that left the entry undefined (Wine's reader takes a line without
-// "=" before it for the key). Comment lines and empty lines have none.
-// Returns how many were added.
-std::size_t keySectionWarnings(const char* section, std::size_t length, bool cut, const ScanMap& table,
-                               KeyWarnings& out);
 
 // The section buffer of a load: room for 256 full lines and some more.
 constexpr std::size_t kKeySectionBytes = 65536;
 
-// Clears table and fills it from the 256 keys "0x000" to "0x0ff" of section
-// "ScanCode"; with keyDefineList 1 logs the header lines and one listing line
-// per defined entry. Logs each key's warnings after its listing line (or in
-// its place), then those of the section's names, and returns how many
-// warnings it logged, for the caller to tell the user. utf8Seen, when given,
-// is set when a line reads as UTF-8 text (see looksLikeUtf8) and left alone
-// otherwise. Allocates nothing.
-std::size_t BuildScanMap(ScanMap& table, std::uint8_t keyDefineList, ProfileSource& profile,
-                         const char* programDirectory, HookLibrary& library, bool* utf8Seen = nullptr);
+// The key definitions of a file as the system's reader gave them: the value
+// of each key "0x000" to "0x0ff" (NUL terminated, "" when there is none), and
+// the section as listed (see keySectionWarnings), which only the warnings read.
+struct KeyLines {
+    char value[256][kKeyLineBytes] = {};
+    char section[kKeySectionBytes] = {};
+    std::size_t sectionLength = 0;
+    bool sectionCut = false;
+};
+
+// Clears table and fills it from lines. Hands each defined entry to
+// warnings.built, then that key's warnings, and after the 256 keys those of
+// the section's names; returns how many warnings it handed over. Allocates
+// nothing.
+std::size_t buildKeyTable(const KeyLines& lines, ScanMap& table, KeyWarnings& warnings);
 
 }  // namespace vorbix

@@ -1,87 +1,91 @@
-// The settings file "Vorbix.ini" in the program's directory: one value read
-// or written, the values of section Settings read into a Settings value, and
-// the whole load into the program's state and the library.
+// The settings value and its load. The load runs one way: readSettings takes
+// everything from the file and logs nothing; applySettings logs what was
+// read, builds the key table and hands the flags and the table to the
+// library; LoadSettings then stores the value where the program reads it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "AppPlatform.h"
-#include "AppState.h"
+#include "KeyLine.h"
+#include "ScanMap.h"
+#include "SettingsFile.h"
 
 namespace vorbix {
 
-constexpr char kSettingsFileName[] = "Vorbix.ini";
-constexpr char kSettingsSection[] = "Settings";
-constexpr char kScanCodeSection[] = "ScanCode";
-// The keys of section Settings, read by the load and written by the
-// settings dialog's OK: a target's keys end in its number 1..3.
-constexpr char kCaptionKeyStem[] = "VirtualPC_WindowCaption";
-constexpr char kCompareKeyStem[] = "ForwardCompareMode";
-constexpr char kPravikonSupportKey[] = "PravikonSupport";
-constexpr char kKeyDefineListKey[] = "KeyDefineList";
-constexpr char kKeybordTraceKey[] = "KeybordTrace";
-constexpr std::size_t kTargetKeyBytes = 32;
+class AppState;
+class HookLibrary;
+class ProfileSource;
 
-// stem followed by the target's number, into key.
-void TargetKey(const char* stem, int number, char (&key)[kTargetKeyBytes]);
+// What one load read from section Settings: the targets' captions and
+// comparisons and the three flags. Arrays are indexed by target number - 1.
+struct Settings {
+    // "" disables the entry.
+    char caption[kTargetCount][kCaptionBytes] = {};
+    // true: a window text that begins with the caption matches; otherwise it
+    // must equal the caption.
+    bool prefixMatch[kTargetCount] = {};
+    bool KeyDefineList = false;
+    bool KeybordTrace = false;
+    bool PravikonSupport = false;
+};
 
-// programDirectory + "\\" + "Vorbix.ini" into out (NUL terminated, cut to
-// fit). Every access forms it anew.
-void SettingsPath(const char* programDirectory, char* out, std::size_t size);
+// What a settings load found that keeps the file from acting as written.
+struct LoadFindings {
+    bool missing = false;  // no file, or an empty one: no target is set
+    // A file that is there but could not be read (held by another program,
+    // access denied): the system's error code and its text. Nothing of the
+    // file was read.
+    std::uint32_t readError = 0;
+    char readReason[128] = {};
+    bool noKeys = false;   // read, but no key is defined: [ScanCode] missing, misspelled or empty
+    bool utf8 = false;     // saved as UTF-8 (with or without the mark)
+    int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
+};
 
-// One value of the settings file into buffer (size bytes, at least 1), "" as
-// the default. The buffer is NUL terminated whatever the source returns.
-void ReadSetting(ProfileSource& profile, const char* programDirectory, const char* section, const char* key,
-                 char* buffer, std::size_t size);
+// The file itself: its first bytes, and whether its texts read as UTF-8.
+struct SettingsFileFacts {
+    std::size_t bytes = 0;     // 0: no file, an empty one, or one that could not be read
+    // The system's code and text when it is there but could not be read.
+    std::uint32_t readError = 0;
+    char readReason[sizeof LoadFindings{}.readReason] = {};
+    bool marked = false;       // it starts with a UTF-8 byte order mark
+    bool utf8Seen = false;     // a value or key line reads as UTF-8 text (see looksLikeUtf8)
+};
 
-// One value into the settings file. false when it was not written, so that
-// the caller can tell the user rather than lose the change unseen.
-bool WriteSetting(ProfileSource& profile, const char* programDirectory, const char* section, const char* key,
-                  const char* text);
+// Everything one load takes from the file, nothing of it acted on yet.
+// About 130 KB: on the loading thread's stack, which has room for it.
+struct SettingsRead {
+    char path[kSettingsPathBytes] = {};
+    // The captions (their first 255 bytes), the comparisons and the flags.
+    Settings values;
+    KeyLines keyLines;
+    SettingsFileFacts file;
+};
 
-// A setting is on only when its value is exactly "on".
-bool isOnValue(const char* value);
+// Reads section Settings, the 256 key lines and the section's names, then
+// the file's first bytes, in that order. Logs nothing.
+SettingsRead readSettings(ProfileSource& profile, const char* programDirectory);
 
-// True when text is valid UTF-8 and holds at least one character outside
-// ASCII: a file saved as UTF-8 rather than in code page 932. Text in code
-// page 932 with Japanese characters is almost never valid UTF-8.
-bool looksLikeUtf8(const char* text);
+// The key table from the lines read (buildKeyTable) and its log lines: with
+// listing on, the two header lines and each defined entry's listing line,
+// each key's warnings after its listing line (or in its place), then those
+// of the section's names. Returns how many warnings it logged.
+std::size_t BuildScanMap(const KeyLines& lines, bool listing, ScanMap& table, HookLibrary& library);
 
-// What the system's reader takes off either end of a value: blanks and tabs,
-// and in Wine's reader the other white-space characters too; and the quotes
-// of one enclosing pair.
-inline bool isReaderBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool isReaderQuote(char c) { return c == '"' || c == '\''; }
+// The load's log lines in the order the log has always shown them: the path,
+// the three targets, the three flags (the trace and Pravikon flags handed to
+// the library each before its line), then BuildScanMap's, then the table
+// handed over (SetScanMap). After that at most one line about the file: why
+// a file that is there could not be read, or that it is saved as UTF-8; and
+// one when a file that was read defines no key. table gets the key table.
+// Returns what the user must be told of.
+LoadFindings applySettings(const SettingsRead& read, ScanMap& table, HookLibrary& library);
 
-// The text to hand to WriteSetting so that ReadSetting gives text back
-// exactly. The system's reader drops leading and trailing blanks and one pair
-// of enclosing quotes ("..." or '...'): such a value is written enclosed in
-// double quotes, which the reader then takes off again; any other value is
-// written as it is. out gets the text and a NUL: size strlen(text) + 3 holds
-// every case (a longer text is cut).
-void valueAsWritten(const char* text, char* out, std::size_t size);
-
-// The values of section "Settings" into value: the three captions (their
-// first 255 bytes), the comparisons and the three flags. Reads nothing else,
-// logs nothing, and leaves value.keyTable alone. utf8Seen is set when a value
-// reads as UTF-8 text (see looksLikeUtf8) and left alone otherwise.
-void readSettingsSection(ProfileSource& profile, const char* programDirectory, Settings& value, bool& utf8Seen);
-
-// The whole load: the values of section Settings (readSettingsSection), their
-// log lines with the trace and Pravikon flags handed to the library, the key
-// table built by BuildScanMap (which logs its listing as it reads) and handed
-// to the library. A file saved as UTF-8 (with a byte order mark, or with
-// values that read as UTF-8) is read as it is, and one more line at the end
-// of the load names the file and the encoding to save it in. Then the value
-// replaces the state's whole (AppState::storeSettings), and the captions,
-// comparisons and Pravikon flag are copied where the watch pass reads them.
-// A file that is there but cannot be read (held by another program, access
-// denied) gets a line naming the system's reason; one that was read but
-// defines no key gets a line naming section [ScanCode].
-// Never touches savedMode or hookedWindow. findings, when given, gets what
-// the user must be told of: a file that is missing or empty, one that could
-// not be read and why, one without key definitions, one saved as UTF-8, how
-// many key definition warnings the load logged.
-void LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library, LoadFindings* findings = nullptr);
+// The whole load: readSettings, applySettings, then the value stored
+// (AppState::storeSettings) with the key table, and the captions,
+// comparisons and Pravikon flag copied where the watch pass reads them.
+// Never touches savedMode or hookedWindow. Allocates nothing.
+LoadFindings LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library);
 
 }  // namespace vorbix

@@ -111,9 +111,7 @@ private:
     AppState& state_;
     ProfileSource& profile_;
     SettingsDialogView& view_;
-    // What the controls showed, then what OK wrote over it. 62 KB with the
-    // key table, which the dialog does not use: the dialog object lives on its
-    // thread's stack, which has room for it.
+    // What the controls showed, then what OK wrote over it.
     Settings shown_;
     bool wroteAny_ = false;
 };

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Modes.h"
-
 namespace vorbix {
 
 int matchTarget(const TargetWindowTable& targets, const char* windowText) {
@@ -13,7 +11,7 @@ int matchTarget(const TargetWindowTable& targets, const char* windowText) {
         // ends inside the buffer.
         const std::size_t length = strnlen(caption, kCaptionBytes - 1);
         if (length == 0) continue;
-        if (isOn(targets.prefixMatch[n - 1])) {
+        if (targets.prefixMatch[n - 1]) {
             if (std::strncmp(windowText, caption, length) == 0) return n;
         } else if (std::strncmp(windowText, caption, length) == 0 && windowText[length] == 0) {
             return n;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Cp932.h"
+#include "Settings.h"
 
 namespace vorbix {
 

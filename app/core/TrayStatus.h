@@ -14,6 +14,8 @@
 
 namespace vorbix {
 
+struct LoadFindings;
+
 // The tooltip's and the balloon's room in the notification record from its
 // second form on (Windows 2000): 127, 63 and 255 bytes and the terminator.
 constexpr std::size_t kTooltipBytes = 128;
@@ -40,19 +42,6 @@ void tooltipText(BuildBits bits, const WatchState& state, char (&out)[kTooltipBy
 struct Balloon {
     char title[kBalloonTitleBytes] = {};
     char text[kBalloonTextBytes] = {};
-};
-
-// What a settings load found that keeps the file from acting as written.
-struct LoadFindings {
-    bool missing = false;  // no file, or an empty one: no target is set
-    // A file that is there but could not be read (held by another program,
-    // access denied): the system's error code and its text. Nothing of the
-    // file was read.
-    std::uint32_t readError = 0;
-    char readReason[128] = {};
-    bool noKeys = false;   // read, but no key is defined: [ScanCode] missing, misspelled or empty
-    bool utf8 = false;     // saved as UTF-8 (with or without the mark)
-    int keyWarnings = 0;   // KEY DEFINE WARNING lines the load logged
 };
 
 // The running copy's balloon when another start was made, "Hanetokiは既に起動

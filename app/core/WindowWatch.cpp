@@ -38,9 +38,7 @@ bool WindowWatch::pass() {
         }
         // No hook is installed now: the loader may replace the captions,
         // the flags and the key table under the library's feet.
-        LoadFindings findings;
-        LoadSettings(state_, profile_, library_, &findings);
-        settingsLoaded(findings);
+        settingsLoaded(LoadSettings(state_, profile_, library_));
     }
 
     if (followPause()) {

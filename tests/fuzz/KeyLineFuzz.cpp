@@ -13,6 +13,7 @@
 
 #include "FuzzChecks.h"
 #include "KeyLine.h"
+#include "KeyLineWarnings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A settings file of any bytes through the whole loader: no crash, no read
-// past a buffer, every caption within its 255 bytes, every flag 0 or 1, the
-// key table by its rules, and the log lines the load always writes. The key
+// past a buffer, every caption within its 255 bytes, the key table by its
+// rules, and the log lines the load always writes. The key
 // warnings: each key's are its line's, their number is what the load
 // returns, and they are the same however the reader lists the section.
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "FakeProfile.h"
 #include "FuzzChecks.h"
 #include "KeyLine.h"
+#include "KeyLineWarnings.h"
 #include "Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,20 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TargetWindowTable& t = state->targets;
     for (int n = 0; n < kTargetCount; ++n) {
         fuzz::require(std::memchr(t.caption[n], 0, kCaptionBytes) != nullptr);
-        fuzz::require(t.prefixMatch[n] <= 1);
     }
     fuzz::require(t.savedMode[1] == 3 && t.hookedWindow == 0x42);
     // The watch pass's copies agree with the value.
-    fuzz::require(state->PravikonSupport == (loaded.PravikonSupport ? 1 : 0));
+    fuzz::require(state->PravikonSupport == loaded.PravikonSupport);
     for (int n = 0; n < kTargetCount; ++n) {
         fuzz::require(std::strcmp(t.caption[n], loaded.caption[n]) == 0);
-        fuzz::require(t.prefixMatch[n] == (loaded.prefixMatch[n] ? 1 : 0));
+        fuzz::require(t.prefixMatch[n] == loaded.prefixMatch[n]);
     }
 
     // Each entry is its line's, as the reader hands the line over.
     int defined = 0;
     for (int s = 0; s < 256; ++s) {
-        const ScanMapEntry& e = loaded.keyTable.entries[s];
+        const ScanMapEntry& e = state->keyTable.entries[s];
         fuzz::checkEntry(e, e.defined != 0);
         defined += e.defined;
         char key[8], value[kKeyLineBytes];
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char caption[kCaptionBytes];
     profile.read("C:\\Hanetoki\\Vorbix.ini", kSettingsSection, "VirtualPC_WindowCaption2", caption, sizeof caption);
     fuzz::require(std::strcmp(caption, t.caption[1]) == 0);
-    fuzz::require(library.tables == 1 && std::memcmp(&library.table, &loaded.keyTable, sizeof(ScanMap)) == 0);
+    fuzz::require(library.tables == 1 && std::memcmp(&library.table, &state->keyTable, sizeof(ScanMap)) == 0);
 
     // The name, three targets and three flags; the listing when it is on; the
     // warnings; one line when a file with bytes defines no key; at most one
@@ -83,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         void add(const char* line) override { lines.push_back(line); }
     };
     static ScanMap table;
+    static std::unique_ptr<SettingsRead> read;
     auto build = [&](bool asWritten, FakeHookLibrary& out) {
         profile.linesAsWritten = asWritten;
-        const std::size_t count = BuildScanMap(table, 0, profile, "C:\\Hanetoki", out);
+        read.reset(new SettingsRead(readSettings(profile, "C:\\Hanetoki")));
+        const std::size_t count = BuildScanMap(read->keyLines, false, table, out);
         fuzz::require(count == out.logLines().size());
         return out.logLines();
     };

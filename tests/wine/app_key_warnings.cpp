@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ protected:
     std::vector<std::string> warningsOf(const std::string& file, std::size_t& count) {
         EXPECT_TRUE(harness::writeWholeFile(directory_ + "\\Vorbix.ini", file));
         FakeHookLibrary library;
-        count = BuildScanMap(table_, 0, profile_, directory_.c_str(), library);
+        const std::unique_ptr<SettingsRead> read(new SettingsRead(readSettings(profile_, directory_.c_str())));
+        count = BuildScanMap(read->keyLines, false, table_, library);
         return library.logLines();
     }
 

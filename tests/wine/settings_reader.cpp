@@ -50,10 +50,9 @@ TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
         file += cases::keyOf(row.scanCode) + "=" + row.value + "\r\n";
     }
     load(file);
-    const Settings loaded = state_->settings();
     for (const cases::KeyLineCase& row : cases::kKeyLineCases) {
         SCOPED_TRACE(row.name);
-        const ScanMapEntry& e = loaded.keyTable.entries[row.scanCode];
+        const ScanMapEntry& e = state_->keyTable.entries[row.scanCode];
         EXPECT_EQ(e.defined, row.defined);
         EXPECT_EQ(e.flagMask, row.flagMask);
         EXPECT_EQ(e.flagValue, row.flagValue);
@@ -74,15 +73,14 @@ TEST_F(SettingsReader, KeyLineRowsGiveTheirEntriesAndListing) {
 TEST_F(SettingsReader, TheSampleFileLoadsItsTargetsAndKeys) {
     load(harness::readWholeFile(harness::moduleDirectory() + "\\sample-settings\\Vorbix.ini"));
     const TargetWindowTable& t = state_->targets;
-    const Settings loaded = state_->settings();
     EXPECT_STREQ(t.caption[0], "Windows XP Mode");
     EXPECT_EQ(t.prefixMatch[0], 1);
     EXPECT_STREQ(t.caption[2], "Windows 2000 [\x8e\xc0\x8d\x73\x92\x86] - Oracle VM VirtualBox");  // [実行中]
     int defined = 0;
-    for (const ScanMapEntry& e : loaded.keyTable.entries) defined += e.defined;
+    for (const ScanMapEntry& e : state_->keyTable.entries) defined += e.defined;
     EXPECT_EQ(defined, 5);
-    EXPECT_EQ(loaded.keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
-    EXPECT_EQ(loaded.keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
+    EXPECT_EQ(state_->keyTable.entries[0x73].columns[0].pravikonChars[0], 0xEB82);  // ろ
+    EXPECT_EQ(state_->keyTable.entries[0x73].columns[1].guestKeys[2], 0x00C);
     for (const std::string& line : library_.logLines()) EXPECT_EQ(line.find("ENCODING"), std::string::npos) << line;
 }
 
@@ -168,8 +166,7 @@ TEST_F(SettingsReader, AHeldFileIsNamedWithItsReason) {
     ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n"));
     harness::ExclusiveHold held(path);
     ASSERT_TRUE(held.held());
-    LoadFindings findings;
-    LoadSettings(*state_, profile_, library_, &findings);
+    const LoadFindings findings = LoadSettings(*state_, profile_, library_);
     EXPECT_FALSE(findings.missing);
     EXPECT_EQ(findings.readError, 32u);
     EXPECT_NE(findings.readReason[0], 0) << "no system text";

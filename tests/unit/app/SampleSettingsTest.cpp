@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "KeyLine.h"
@@ -49,11 +50,11 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         {0x7d, {0x02b, 0x000, 0x000}, {-1, -1, -1}},  // ￥: backslash
     };
     int defined = 0;
-    for (const ScanMapEntry& e : loaded.keyTable.entries) defined += e.defined;
+    for (const ScanMapEntry& e : rig.state->keyTable.entries) defined += e.defined;
     EXPECT_EQ(defined, 5);
     for (const Key& k : keys) {
         SCOPED_TRACE(k.scan);
-        const ScanMapEntry& e = loaded.keyTable.entries[k.scan];
+        const ScanMapEntry& e = rig.state->keyTable.entries[k.scan];
         EXPECT_EQ(e.defined, 1);
         EXPECT_EQ(e.flagMask, 8);
         EXPECT_EQ(e.flagValue, 0);
@@ -65,7 +66,7 @@ TEST(SampleSettings, LoadsItsTargetsFlagsAndKeys) {
         for (int c = 2; c < 5; ++c) EXPECT_FALSE(e.columns[c].hasGuestKeys());
     }
     // ろ in an other window: ろ, ﾛ, ロ, ﾛ for the four input modes.
-    const ScanMapColumn& ro = loaded.keyTable.entries[0x73].columns[0];
+    const ScanMapColumn& ro = rig.state->keyTable.entries[0x73].columns[0];
     EXPECT_EQ(ro.pravikonChars[0], 0xEB82);
     EXPECT_EQ(ro.pravikonChars[1], 0xFFDB);
     EXPECT_EQ(ro.pravikonChars[2], 0x8D83);
@@ -94,7 +95,7 @@ TEST(SampleSettings, GivesNoKeyWarning) {
         profile.files[kTestIniPath] = sample;
         FakeHookLibrary library;
         static ScanMap table;
-        EXPECT_EQ(BuildScanMap(table, 1, profile, kTestDirectory, library), 0u);
+        EXPECT_EQ(loadKeyTable(profile, true, table, library), 0u);
         std::size_t listed = 0;
         for (const std::string& line : library.logLines()) {
             EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
@@ -104,6 +105,40 @@ TEST(SampleSettings, GivesNoKeyWarning) {
         char section[kKeySectionBytes];
         EXPECT_GT(profile.readSection(kTestIniPath, kScanCodeSection, section, sizeof section), 0u);
     }
+}
+
+// The order of the log, pinned by a load of the sample file as the program
+// has always written it: every line, and each flag handed to the library
+// before its own line, then the table.
+TEST(SampleSettings, AppliedInTheOrderOfTheLog) {
+    const std::string sample = sampleFile();
+    ASSERT_FALSE(sample.empty());
+    FakeProfile profile;
+    profile.files[kTestIniPath] = sample;
+    const std::unique_ptr<SettingsRead> read(new SettingsRead(readSettings(profile, kTestDirectory)));
+    FakeHookLibrary library;
+    static ScanMap table;
+    applySettings(*read, table, library);
+    const std::vector<std::string> recorded = {
+        std::string("log INI File name = ") + kTestIniPath,
+        "log TARGET GST WINDOW TITLE[1] = [\x91O\x95\xfb\x88\xea\x92v] Windows XP Mode",
+        "log TARGET GST WINDOW TITLE[2] = [\x8a\xae\x91S\x88\xea\x92v] Windows 98 - Microsoft Virtual PC 2007",
+        "log TARGET GST WINDOW TITLE[3] = [\x8a\xae\x91S\x88\xea\x92v] Windows 2000 [\x8e\xc0\x8ds\x92\x86] - Oracle VM VirtualBox",
+        "log SCANCODE LIST  = ON",
+        "trace off",
+        "log KEYBOARD TRACE = OFF",
+        "pravikon off",
+        "log Pravikon MODE  = OFF",
+        "log                  TP Normal                      L_Shift                     L_Ctrl                      R_Shift                     R_Ctrl",
+        "log                  --,---------------------------,---------------------------,---------------------------,---------------------------,---------------------------",
+        "log MapData -> 0x029=80,000038029:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "log MapData -> 0x03a=80,03a000000:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "log MapData -> 0x070=80,00001d03a:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "log MapData -> 0x073=80,02b000000:fffffffff\x82\xeb\xdb \x83\x8d\xdb ,00002a00c:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "log MapData -> 0x07d=80,02b000000:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ,fffffffff:fffffffff        ",
+        "scanmap",
+    };
+    EXPECT_EQ(library.calls, recorded);
 }
 
 }  // namespace

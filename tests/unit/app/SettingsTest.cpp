@@ -147,8 +147,8 @@ TEST(LoadSettings, AReloadReplacesItsOwnStateOnly) {
     EXPECT_EQ(t.hookedWindow, 0x42u);
     EXPECT_FALSE(rig.library.traceOn);
     EXPECT_FALSE(rig.library.pravikonOn);
-    EXPECT_EQ(rig.state->settings().keyTable.entries[0x70].defined, 0);
-    EXPECT_EQ(rig.state->settings().keyTable.entries[0x3a].defined, 1);
+    EXPECT_EQ(rig.state->keyTable.entries[0x70].defined, 0);
+    EXPECT_EQ(rig.state->keyTable.entries[0x3a].defined, 1);
     EXPECT_EQ(rig.library.table.entries[0x70].defined, 0);
     EXPECT_EQ(listingLines(), 0);
 }
@@ -280,11 +280,11 @@ TEST(LoadSettings, LongLinesAndBytesOfAnyValue) {
     const Settings loaded = rig.state->settings();
     EXPECT_EQ(std::string(rig.state->targets.caption[0]), std::string(255, 'c'));
     EXPECT_EQ(loaded.KeyDefineList, 0);
-    const ScanMapEntry& e = loaded.keyTable.entries[0x70];
+    const ScanMapEntry& e = rig.state->keyTable.entries[0x70];
     EXPECT_EQ(e.defined, 1);
     EXPECT_EQ(e.columns[0].guestKeys[0], 0x111);
     EXPECT_EQ(e.columns[4].pravikonChars[3], 0x3131);  // "11" at positions 140 and 141
-    EXPECT_EQ(loaded.keyTable.entries[0x71].defined, 1);
+    EXPECT_EQ(rig.state->keyTable.entries[0x71].defined, 1);
 }
 
 TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
@@ -315,20 +315,19 @@ TEST(LooksLikeUtf8, ValidUtf8WithCharactersBeyondAscii) {
     }
 }
 
-// The read of section Settings alone: its nine keys into the value, the key
-// table left as it was, nothing logged (it has no library to log to).
-TEST(ReadSettingsSection, ReadsTheNineKeysIntoTheValueAndNothingElse) {
+// The read of section Settings: its nine keys into the value, first; then
+// the key lines, as the reader gave them, and nothing built or logged (it
+// has no library to log to).
+TEST(ReadSettings, ReadsTheNineKeysIntoTheValueAndNothingElse) {
     FakeProfile profile;
     profile.files["C:\\Hanetoki\\Vorbix.ini"] =
         "[Settings]\r\nVirtualPC_WindowCaption2=XP Mode\r\nForwardCompareMode2=on\r\nKeybordTrace=on\r\n"
         "[ScanCode]\r\n0x070=80,070000000:\r\n";
-    auto value = std::make_unique<Settings>();
-    value->keyTable.entries[0x3a].defined = 1;
-    bool utf8Seen = false;
-    readSettingsSection(profile, "C:\\Hanetoki", *value, utf8Seen);
-    ASSERT_EQ(profile.calls.size(), 9u);
-    for (const std::string& call : profile.calls) {
-        EXPECT_EQ(call.rfind("read C:\\Hanetoki\\Vorbix.ini [Settings] ", 0), 0u) << call;
+    const auto read = std::make_unique<SettingsRead>(readSettings(profile, "C:\\Hanetoki"));
+    const Settings* value = &read->values;
+    ASSERT_EQ(profile.calls.size(), 9u + 256u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(profile.calls[i].rfind("read C:\\Hanetoki\\Vorbix.ini [Settings] ", 0), 0u) << profile.calls[i];
     }
     EXPECT_STREQ(value->caption[0], "");
     EXPECT_STREQ(value->caption[1], "XP Mode");
@@ -337,9 +336,9 @@ TEST(ReadSettingsSection, ReadsTheNineKeysIntoTheValueAndNothingElse) {
     EXPECT_FALSE(value->KeyDefineList);
     EXPECT_TRUE(value->KeybordTrace);
     EXPECT_FALSE(value->PravikonSupport);
-    EXPECT_EQ(value->keyTable.entries[0x3a].defined, 1);
-    EXPECT_EQ(value->keyTable.entries[0x70].defined, 0);
-    EXPECT_FALSE(utf8Seen);
+    EXPECT_STREQ(read->keyLines.value[0x70], "80,070000000:");
+    EXPECT_STREQ(read->keyLines.value[0x3a], "");
+    EXPECT_FALSE(read->file.utf8Seen);
 }
 
 // The settings dialog copies the value while a load may run on the watch
@@ -447,7 +446,7 @@ TEST(AppState, StartsEmpty) {
     }
     EXPECT_FALSE(fresh.KeyDefineList || fresh.KeybordTrace || fresh.PravikonSupport);
     EXPECT_EQ(state->quitRequested.load() + state->reloadRequested.load(), 0);
-    EXPECT_EQ(std::memcmp(&fresh.keyTable, &empty, sizeof empty), 0);
+    EXPECT_EQ(std::memcmp(&state->keyTable, &empty, sizeof empty), 0);
     setStartModes(state->targets);
     for (int n = 0; n < 3; ++n) EXPECT_EQ(state->targets.savedMode[n], GuestHiragana);
 }
@@ -476,8 +475,7 @@ TEST(LoadSettings, AHeldFileIsNamedWithTheSystemsReasonNotAsMissing) {
         rig.profile.files[kTestIniPath] = "[Settings]\r\nVirtualPC_WindowCaption1=Virtual PC\r\n";
         rig.profile.heldFiles[kTestIniPath] = row.error;
         rig.library.calls.clear();
-        LoadFindings findings;
-        LoadSettings(*rig.state, rig.profile, rig.library, &findings);
+        const LoadFindings findings = LoadSettings(*rig.state, rig.profile, rig.library);
         const std::vector<std::string> calls = rig.library.calls;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), row.line.empty() ? std::string("scanmap") : row.line);

@@ -33,7 +33,6 @@ TEST(TargetMatch, ExactPrefixShorterTextAndTheLowerNumberWins) {
         {"an empty caption does not match an empty text", {{"", "", "x"}, {0, 0, 0}}, "", 0},
         {"the lower number wins", {{"Virtual", "Virtual PC", ""}, {1, 0, 0}}, "Virtual PC", 1},
         {"a later entry when earlier ones miss", {{"XP Mode", "", "Virtual PC"}, {0, 0, 0}}, "Virtual PC", 3},
-        {"prefix mode is 1 exactly", {{"Virtual", "", ""}, {2, 0, 0}}, "Virtual PC", 0},
         {"code page 932 bytes", {{"\x89\xbc\x91\x7a", "", ""}, {1, 0, 0}}, "\x89\xbc\x91\x7a\x83\x7d", 1},
     };
     for (const Case& c : cases) {

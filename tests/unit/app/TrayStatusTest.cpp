@@ -8,6 +8,7 @@
 
 #include "FakeAppSeams.h"
 #include "TextCodes.h"
+#include "Settings.h"
 #include "TrayStatus.h"
 
 namespace vorbix {

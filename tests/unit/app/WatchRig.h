@@ -63,6 +63,14 @@ struct WatchRig {
     }
 };
 
+// The key table as a load builds it from the file that profile holds: read
+// through the reader, then built and logged (BuildScanMap). Returns the
+// number of warnings logged.
+inline std::size_t loadKeyTable(ProfileSource& profile, bool listing, ScanMap& table, HookLibrary& library) {
+    const std::unique_ptr<SettingsRead> read(new SettingsRead(readSettings(profile, kTestDirectory)));
+    return BuildScanMap(read->keyLines, listing, table, library);
+}
+
 inline std::vector<std::string> listOf(const char* const* calls, int max) {
     std::vector<std::string> out;
     for (int i = 0; i < max && calls[i] != nullptr; ++i) out.push_back(calls[i]);

@@ -121,8 +121,7 @@ TEST(WatchStatus, EachLoadTellsItsCausesOnce) {
 // through settingsLoaded, before the thread's first pass.
 TEST(WatchStatus, TheFirstLoadIsToldThroughSettingsLoaded) {
     WatchRig rig(nullptr);
-    LoadFindings findings;
-    LoadSettings(*rig.state, rig.profile, rig.library, &findings);
+    const LoadFindings findings = LoadSettings(*rig.state, rig.profile, rig.library);
     EXPECT_TRUE(findings.missing);
     EXPECT_FALSE(findings.utf8);
     rig.library.calls.clear();
