@@ -42,8 +42,9 @@ void outOfMemory() { throw xalloc(); }
 // ends as soon as its dialog is closed.
 constexpr DWORD kWatchStopWaitMs = 5000;
 // How long a second start looks for the running copy's tray window, which a
-// copy that has only just made its mutex builds within moments.
-constexpr DWORD kRunningCopyWaitMs = 5000;
+// copy that has only just made its mutex builds within moments, or within
+// seconds on a machine that is busy starting everything at log-on.
+constexpr DWORD kRunningCopyWaitMs = 10000;
 constexpr DWORD kDialogStopWaitMs = 5000;
 
 // Vorbix.dllの読み込みに失敗しました。

@@ -559,7 +559,10 @@ TEST_F(AppEnds, TwoCopiesStartedTogetherLeaveOne) {
     harness::ChildProcess copies[2];
     ASSERT_TRUE(copies[0].start(run.programPath(), "", run.dir()));
     ASSERT_TRUE(copies[1].start(run.programPath(), "", run.dir()));
-    ASSERT_TRUE(harness::waitUntil([&] { return !copies[0].running() || !copies[1].running(); }, 10000))
+    // The copy that ends first finds the other's tray window, which may take
+    // a busy machine seconds to make.
+    ASSERT_TRUE(harness::waitUntil([&] { return !copies[0].running() || !copies[1].running(); },
+                                   apprun::kStartTimeoutMs))
         << "neither copy ended";
     harness::waitUntil([] { return false; }, 1000);
     const int ended = copies[0].running() ? 1 : 0;
