@@ -128,38 +128,25 @@ bool HookEngine::keyProc(std::int32_t code, std::uintptr_t wParam, std::uint32_t
     return keyProcGuarded(code, wParam, lParam);
 }
 
-// The log lines of one call of the hook procedure go to the file with one
-// append, when the call ends: the file is opened, locked and closed once per
-// keystroke, not once per line. Lines of other threads do not wait.
-class HookEngine::LineBatch {
-public:
-    explicit LineBatch(HookEngine& engine) : engine_(engine) { engine_.flush_ = LogWriter::Flush::AtBatchEnd; }
-    LineBatch(const LineBatch&) = delete;
-    LineBatch& operator=(const LineBatch&) = delete;
-    ~LineBatch() {
-        engine_.flush_ = LogWriter::Flush::Now;
-        if (LogWriter* writer = engine_.process_.log) writer->endBatch();
-    }
-
-private:
-    HookEngine& engine_;
-};
-
 // Out of line, so that the short path above needs no stack frame.
 __attribute__((noinline)) bool HookEngine::keyProcGuarded(std::int32_t code, std::uintptr_t wParam,
                                                           std::uint32_t lParam) noexcept {
-    const LineBatch batch(*this);
+    // The call's lines go to the file with one append when it ends (lines
+    // of other threads do not wait).
+    HookEngine engine(*this, kCallLines);
     KeyCallState call;
+    bool swallowed = false;
     try {
-        return keyProcSteps(code, wParam, lParam, call);
+        swallowed = engine.keyProcSteps(code, wParam, lParam, call);
     } catch (...) {
         // Whatever failed, the window must keep its keystroke and its context.
         try {
             if (call.haveContext) platform_.immReleaseContext(shared_.targetWindow, call.context);
         } catch (...) {
         }
-        return false;
     }
+    if (LogWriter* writer = process_.log) writer->endBatch(kCallLines.attempts);
+    return swallowed;
 }
 
 bool HookEngine::keyProcSteps(std::int32_t code, std::uintptr_t wParam, std::uint32_t lParam, KeyCallState& call) {
@@ -463,7 +450,7 @@ void HookEngine::log(const char* format, ...) {
     if (writer == nullptr) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args, attempts_, flush_);
+    writer->writeV(1, format, args, lines_);
     va_end(args);
 }
 
@@ -472,7 +459,7 @@ void HookEngine::trace(const char* format, ...) {
     if (writer == nullptr || !isOn(shared_.traceFlag)) return;
     va_list args;
     va_start(args, format);
-    writer->writeV(1, format, args, attempts_, flush_);
+    writer->writeV(1, format, args, lines_);
     va_end(args);
 }
 

@@ -75,18 +75,29 @@ private:
     // log, only while the trace flag is on.
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    class LineBatch;
+    // engine, on the same state, with its lines written as lines says.
+    HookEngine(const HookEngine& engine, LogWriter::WritePolicy lines)
+        : shared_(engine.shared_), process_(engine.process_), platform_(engine.platform_), lines_(lines) {}
+    InstallResult installSteps(WindowHandle window, std::int32_t mode);
+    std::int32_t uninstallSteps();
+
+    // The hook procedure runs on the hooked program's input thread: a log
+    // file it cannot open must not cost a wait or a question box for every
+    // keystroke, so its lines make one attempt. Within one call they wait
+    // for its end: the file is opened, locked and closed once per keystroke,
+    // not once per line.
+    static constexpr LogWriter::WritePolicy kCallLines{LogWriter::Attempts::Once, LogWriter::Flush::AtBatchEnd};
+    // GST_HOOK and GST_UNHOOK run in the tray program and keep the writer's
+    // retries and question.
+    static constexpr LogWriter::WritePolicy kProgramLines{LogWriter::Attempts::RetryAndAsk, LogWriter::Flush::Now};
 
     SharedHookState& shared_;
     HookProcessState& process_;
     HookPlatform& platform_;
-    // AtBatchEnd within a call of the hook procedure (LineBatch).
-    LogWriter::Flush flush_ = LogWriter::Flush::Now;
-    // The hook procedure runs on the hooked program's input thread: a log
-    // file it cannot open must not cost a wait or a question box for every
-    // keystroke, so its lines make one attempt. GST_HOOK and GST_UNHOOK run
-    // in the tray program and keep the writer's retries and question.
-    LogWriter::Attempts attempts_ = LogWriter::Attempts::Once;
+    // How this engine's lines are written: one attempt each, as on the
+    // hooked thread. keyProcGuarded, install and uninstall run their steps
+    // on a copy made with their own.
+    const LogWriter::WritePolicy lines_{LogWriter::Attempts::Once, LogWriter::Flush::Now};
 };
 
 }  // namespace vorbix

@@ -7,26 +7,15 @@ namespace vorbix {
 namespace {
 constexpr int kKanaKey = 0x70;       // the katakana/hiragana key
 constexpr int kHiraganaColumn = 1;   // its unmodified column switches the guest to hiragana
-
-// For the length of one call of the tray program's: log lines keep the
-// writer's retries and question.
-class ProgramLines {
-public:
-    explicit ProgramLines(LogWriter::Attempts& attempts) : attempts_(attempts), saved_(attempts) {
-        attempts_ = LogWriter::Attempts::RetryAndAsk;
-    }
-    ProgramLines(const ProgramLines&) = delete;
-    ProgramLines& operator=(const ProgramLines&) = delete;
-    ~ProgramLines() { attempts_ = saved_; }
-
-private:
-    LogWriter::Attempts& attempts_;
-    LogWriter::Attempts saved_;
-};
 }  // namespace
 
 InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
-    const ProgramLines programLines(attempts_);
+    return HookEngine(*this, kProgramLines).installSteps(window, mode);
+}
+
+std::int32_t HookEngine::uninstall() { return HookEngine(*this, kProgramLines).uninstallSteps(); }
+
+InstallResult HookEngine::installSteps(WindowHandle window, std::int32_t mode) {
     // The previous hook is gone (GST_UNHOOK came first): until the new one is
     // in, no thread is the hooked one, and a call that fails half-way can
     // tell whether it installed anything. Cleared before the target fields
@@ -77,8 +66,7 @@ InstallResult HookEngine::install(WindowHandle window, std::int32_t mode) {
     return result;
 }
 
-std::int32_t HookEngine::uninstall() {
-    const ProgramLines programLines(attempts_);
+std::int32_t HookEngine::uninstallSteps() {
     // First, and whatever the system answers: from here on the program counts
     // no hook as installed, so none may act, not even one the system failed
     // to remove or one a killed copy left behind on the same thread.

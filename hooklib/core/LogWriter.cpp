@@ -445,11 +445,11 @@ void LogWriter::writeOnce(std::int32_t level, const char* format, ...) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     va_list args;
     va_start(args, format);
-    writeV(level, format, args, Attempts::Once);
+    writeV(level, format, args, {Attempts::Once, Flush::Now});
     va_end(args);
 }
 
-void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Attempts attempts, Flush flush) {
+void LogWriter::writeV(std::int32_t level, const char* format, va_list args, WritePolicy policy) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     char message[kMessageBytes];
     int n = format != nullptr ? std::vsnprintf(message, kMessageBytes, format, args) : -1;
@@ -462,13 +462,13 @@ void LogWriter::writeV(std::int32_t level, const char* format, va_list args, Att
         // double-byte character is left at the end.
         length = cp932::cut(message, static_cast<std::size_t>(n), kMessageBytes - 1);
     }
-    emit(message, length, attempts, flush);
+    emit(message, length, policy);
 }
 
 void LogWriter::writeText(std::int32_t level, const char* text) {
     if (level > level_.load(std::memory_order_relaxed)) return;
     if (text == nullptr) text = "";
-    emit(text, cp932::cut(text, strnlen(text, kMessageBytes), kMessageBytes - 1));
+    emit(text, cp932::cut(text, strnlen(text, kMessageBytes), kMessageBytes - 1), {Attempts::RetryAndAsk, Flush::Now});
 }
 
 void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args) {
@@ -486,64 +486,29 @@ void LogWriter::logPrintfV(std::int32_t level, const char* format, va_list args)
 void LogWriter::logName(char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
     out[0] = 0;
-    bool entered = false;
     try {
-        lock_.enter();
-        entered = true;
+        const LogLockGuard guard(lock_);
         cp932::append(out, size, 0, fileNames(false));
     } catch (...) {
         out[0] = 0;
     }
-    if (entered) lock_.leave();
 }
 
-LogWriter::~LogWriter() { endBatch(); }
+// At detach, under the loader lock: one attempt.
+LogWriter::~LogWriter() { endBatch(Attempts::Once); }
 
-void LogWriter::endBatch() noexcept {
-    bool entered = false;
-    bool failed = false;
-    try {
-        // After the exit's decision the batch waits for a later line rather
-        // than for the lock.
-        if (waitsEnded()) {
-            entered = lock_.tryEnter();
-        } else {
-            lock_.enter();
-            entered = true;
-        }
-        if (entered) flushBatch(waitsEnded() ? Attempts::NoWait : batchAttempts_);
-    } catch (...) {
-        failed = true;
-    }
-    if (entered) lock_.leave();
-    if (failed) {
-        try {
-            platform_.consoleWrite(kException);
-        } catch (...) {
-        }
-    }
-}
+void LogWriter::endBatch(Attempts attempts) noexcept { emit(nullptr, 0, {attempts, Flush::Now}); }
 
-void LogWriter::emit(const char* message, std::size_t length, Attempts attempts, Flush flush) noexcept {
-    if (waitsEnded()) attempts = Attempts::NoWait;
-    bool entered = false;
-    bool failed = false;
+void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy) noexcept {
+    if (waitsEnded()) policy.attempts = Attempts::NoWait;
     try {
-        if (attempts != Attempts::NoWait) {
-            lock_.enter();
-            entered = true;
-        } else {
-            entered = lock_.tryEnter();
-        }
-        if (entered)
-            emitLocked(message, length, attempts, flush);
-        else
+        const LogLockGuard guard(lock_, policy.attempts == Attempts::NoWait ? LogLockGuard::Mode::TryOnly
+                                                                            : LogLockGuard::Mode::Wait);
+        if (guard.entered())
+            emitLocked(message, length, policy);
+        else if (message != nullptr)
             writeUnlockedToConsole(message, length);
     } catch (...) {
-        failed = true;
-    }
-    if (entered) lock_.leave();
-    if (failed) {
         try {
             platform_.consoleWrite(kException);
         } catch (...) {
@@ -621,7 +586,12 @@ void LogWriter::consoleLine(const char* format, int number) {
     platform_.consoleWrite(text);
 }
 
-void LogWriter::emitLocked(const char* message, std::size_t length, Attempts attempts, Flush flush) {
+void LogWriter::emitLocked(const char* message, std::size_t length, WritePolicy policy) {
+    const Attempts attempts = policy.attempts;
+    if (message == nullptr) {
+        flushBatch(attempts);
+        return;
+    }
     stamp_.now(platform_);
     // A line of another date may belong to another file, or to one that must
     // be checked first: the waiting lines go before it, to their own file.
@@ -644,9 +614,8 @@ void LogWriter::emitLocked(const char* message, std::size_t length, Attempts att
     if (batchLength_ > 0 && batchLength_ + fileLengthOf(line_, lineLength) > kBatchBytes) flushBatch(attempts);
     if (batchLength_ == 0) startBatch(lineLength);
     addFileLine(lineLength);
-    batchAttempts_ = attempts;
     // Size rotation decides line by line, on the file's size: no line waits.
-    if (flush == Flush::Now || attempts == Attempts::NoWait || destination_ != DateRotated) flushBatch(attempts);
+    if (policy.flush == Flush::Now || attempts == Attempts::NoWait || destination_ != DateRotated) flushBatch(attempts);
 }
 
 void LogWriter::startBatch(std::size_t lineLength) {

@@ -54,6 +54,31 @@ private:
     alignas(8) unsigned char storage_[64];
 };
 
+// Holds a LogLock for one scope. Wait: enters it, however long that takes.
+// TryOnly: enters it only when tryEnter has it at once; entered() tells.
+class LogLockGuard {
+public:
+    enum class Mode : std::uint8_t { Wait, TryOnly };
+    explicit LogLockGuard(LogLock& lock, Mode mode = Mode::Wait) : lock_(lock) {
+        if (mode == Mode::TryOnly) {
+            entered_ = lock_.tryEnter();
+        } else {
+            lock_.enter();
+            entered_ = true;
+        }
+    }
+    ~LogLockGuard() {
+        if (entered_) lock_.leave();
+    }
+    LogLockGuard(const LogLockGuard&) = delete;
+    LogLockGuard& operator=(const LogLockGuard&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    LogLock& lock_;
+    bool entered_ = false;
+};
+
 // Why a log file could not be opened. Folder: the folder itself (it cannot
 // be made, a file is in its way, it refuses new files, its drive or medium
 // cannot be written, its permissions deny the log); no retry mends that, so
@@ -130,13 +155,22 @@ public:
     // call wait: each append opens, locks and closes the file once.
     enum class Flush : std::uint8_t { Now, AtBatchEnd };
 
+    // How a line is written. The caller says it with every line: the writer
+    // keeps no policy of its own between lines (only the exit's decision,
+    // which makes every later line NoWait).
+    struct WritePolicy {
+        Attempts attempts;
+        Flush flush;
+    };
+
     // printf-style; never lets a failure reach the caller.
     void write(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void writeOnce(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void writeV(std::int32_t level, const char* format, va_list args, Attempts attempts = Attempts::RetryAndAsk,
-                Flush flush = Flush::Now);
-    // Writes the waiting lines, if any.
-    void endBatch() noexcept;
+    void writeV(std::int32_t level, const char* format, va_list args,
+                WritePolicy policy = {Attempts::RetryAndAsk, Flush::Now});
+    // Writes the waiting lines, if any, with attempts (the lines that wait
+    // are the hook procedure's, which make one attempt).
+    void endBatch(Attempts attempts = Attempts::Once) noexcept;
     // Writes text as the message, unformatted ("%" stays "%").
     void writeText(std::int32_t level, const char* text);
     // The exported LogPrintf: formats once (a failure logs "[VorbixDll]: LOG
@@ -166,10 +200,12 @@ public:
     const LogStamp& stamp() const { return stamp_; }
 
 private:
-    // Steps after formatting: the message is at most kMessageBytes - 1 bytes.
-    void emit(const char* message, std::size_t length, Attempts attempts = Attempts::RetryAndAsk,
-              Flush flush = Flush::Now) noexcept;
-    void emitLocked(const char* message, std::size_t length, Attempts attempts, Flush flush);
+    // The one write path, after formatting: under the lock, the line of
+    // message (at most kMessageBytes - 1 bytes; null: no line, as at a
+    // batch's end), then the batch as policy says. A NoWait line that finds
+    // the lock taken goes to the console; the waiting lines then wait on.
+    void emit(const char* message, std::size_t length, WritePolicy policy) noexcept;
+    void emitLocked(const char* message, std::size_t length, WritePolicy policy);
     std::size_t buildLine(const char* message, std::size_t length);
     // The line of message with stamp t into out (kLineBytes, room left for
     // a line end and the NUL); its length.
@@ -243,7 +279,6 @@ private:
     LogStamp batchStamp_;          // of the batch's first line
     bool batchDirectoriesMade_ = false;
     bool batchCheck_ = false;      // the append checks the file's date
-    Attempts batchAttempts_ = Attempts::RetryAndAsk;
     char box_[kBoxBytes] = {};
     // Set once, by the thread that decides the exit; read by every writer.
     std::atomic<bool> ending_{false};

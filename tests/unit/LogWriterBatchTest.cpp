@@ -25,7 +25,7 @@ void write(LogWriter& writer, LogWriter::Flush flush, const char* format, ...) _
 void write(LogWriter& writer, LogWriter::Flush flush, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    writer.writeV(1, format, args, LogWriter::Attempts::Once, flush);
+    writer.writeV(1, format, args, {LogWriter::Attempts::Once, flush});
     va_end(args);
 }
 
