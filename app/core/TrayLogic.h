@@ -1,6 +1,6 @@
 // The tray icon window's decisions, apart from Win32: its texts, its caches
 // of loaded resources, what the notification area holds, and what a click on
-// the icon does while a popup menu may be open. app/win32/TrayIcon.cpp is the
+// the icon does while a popup menu may be open. app/win32/tray/TrayIcon.cpp is the
 // glue that carries these out with real calls.
 #pragma once
 
