@@ -97,7 +97,7 @@ private:
     // where it is, in place of the folder box.
     static void showLogNotice(void* self, const char* title, const char* text) {
         Program& program = *static_cast<Program*>(self);
-        if (program.trayIcon_) program.trayIcon_->showBalloon(title, text);
+        if (program.trayView_) program.trayView_->showBalloon(title, text);
     }
     // A thread that did not end still uses every object: none is released
     // under it. The process's end ends the thread, and the system removes
@@ -115,7 +115,7 @@ private:
     // the procedure left there until the tray goes passes messages on.
     std::unique_ptr<TrayCommands> commands_;
     Win32WindowSource windows_;
-    std::unique_ptr<Win32TrayIcon> trayIcon_;
+    std::unique_ptr<Win32TrayView> trayView_;
     // The tooltip and the balloons: the start-up's, then the watch thread's.
     TrayStatus status_{kThisBuild, VORBIX_OTHER_BUILD};
     std::unique_ptr<WindowWatch> watch_;
@@ -127,7 +127,7 @@ bool Program::start() {
     findProgramDirectory(state.programDirectory);
     SetCurrentDirectoryA(state.programDirectory);
 
-    module_.reset(win32::LoadProgramLibrary(VORBIX_DLL_FILE));
+    module_.reset(win32::loadProgramLibrary(VORBIX_DLL_FILE));
     if (!module_) {
         ShowRuntimeError(kLibraryFailed, VORBIX_DLL_FILE);
         return false;
@@ -178,8 +178,8 @@ bool Program::start() {
         return false;
     }
 
-    trayIcon_ = std::make_unique<Win32TrayIcon>(*tray_);
-    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayIcon_, profile_, VORBIX_OTHER_BUILD,
+    trayView_ = std::make_unique<Win32TrayView>(*tray_);
+    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayView_, profile_, VORBIX_OTHER_BUILD,
                                            status_);
     // The first load's balloon, now that the icon is there to carry it.
     watch_->settingsLoaded(findings);
@@ -234,7 +234,7 @@ void Program::shutDown() {
     if (library_) library_->SetLogNotice(nullptr, nullptr);
     watchThread_.reset();
     watch_.reset();
-    trayIcon_.reset();
+    trayView_.reset();
     commands_.reset();
     if (tray_) tray_->HideIcon();
     tray_.reset();

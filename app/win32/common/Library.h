@@ -12,7 +12,7 @@ namespace win32 {
 
 // LoadLibraryA of name; null when it fails, with GetLastError telling why
 // (nothing after the load call touches the last error).
-inline HMODULE LoadProgramLibrary(const char* name) {
+inline HMODULE loadProgramLibrary(const char* name) {
     if (name == nullptr || *name == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -20,15 +20,15 @@ inline HMODULE LoadProgramLibrary(const char* name) {
     return LoadLibraryA(name);
 }
 
-// FreeLibrary of a module from LoadProgramLibrary; a null module is ignored.
+// FreeLibrary of a module from loadProgramLibrary; a null module is ignored.
 // TRUE when a reference was freed.
-inline BOOL FreeProgramLibrary(HMODULE module) {
+inline BOOL freeProgramLibrary(HMODULE module) {
     if (module == nullptr) return FALSE;
     return FreeLibrary(module);
 }
 
 struct LibraryFreer {
-    void operator()(HMODULE module) const noexcept { FreeProgramLibrary(module); }
+    void operator()(HMODULE module) const noexcept { freeProgramLibrary(module); }
 };
 // One reference to a library, freed with its owner.
 using ProgramLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;

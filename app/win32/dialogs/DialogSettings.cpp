@@ -19,7 +19,7 @@ constexpr int kPrefixIds[kTargetCount] = {IDC_PREFIX1, IDC_PREFIX2, IDC_PREFIX3}
 SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library)
     : Dialog(IDD_SETTINGS, nullptr), library_(library), model_(state, profile, *this) {}
 
-void SettingsDialog::DoDataExchange() {
+void SettingsDialog::doDataExchange() {
     for (int n = 0; n < kTargetCount; ++n) {
         bindControl(kCaptionIds[n], captions_[n]);
         bindControl(kPrefixIds[n], prefix_[n]);
@@ -45,11 +45,11 @@ void SettingsDialog::OnOK() {
     if (model_.ok()) Dialog::OnOK();
 }
 
-void SettingsDialog::DestroyWindow() {
+void SettingsDialog::onClosing() {
     // Before the controls go, so that no keystroke's text is sent to them
     // while they are destroyed.
     model_.closing();
-    Dialog::DestroyWindow();
+    Dialog::onClosing();
 }
 
 bool SettingsDialog::onCommand(WORD code, WORD id) {

@@ -104,7 +104,7 @@ void TrayCommands::showRunning() {
     alreadyRunning(kThisBuild, shown);
     Win32HookLibrary log(library_);
     logBalloon(log, shown);
-    tray_.ShowBalloon(shown.title, shown.text);
+    tray_.showBalloon(shown.title, shown.text);
 }
 
 void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }

@@ -170,13 +170,13 @@ void Win_TrayIcon::ChangeIcon(std::uint32_t iconId) {
     showIconLocked(iconId, tooltip);
 }
 
-void Win_TrayIcon::SetTooltip(const char* text) {
+void Win_TrayIcon::setTooltip(const char* text) {
     std::lock_guard<std::mutex> held(lock);
     vorbix::tray::copyText(tooltip, text);
     if (notifyIcon.iconShown() == 1) notify(NotifyOp::Modify, notifyIcon.picture());
 }
 
-void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
+void Win_TrayIcon::showBalloon(const char* title, const char* text) {
     std::lock_guard<std::mutex> held(lock);
     if (notifyIcon.iconShown() != 1) return;
     NOTIFYICONDATAA record = recordFor(window);
