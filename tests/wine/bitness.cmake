@@ -6,7 +6,8 @@
 vorbix_wine_test(bitness_window
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_window.cpp ${CMAKE_SOURCE_DIR}/app/win32/program/Bitness.cpp
   TIMEOUT 120 I386)
-target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program ${CMAKE_SOURCE_DIR}/app/core
+target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program ${CMAKE_SOURCE_DIR}/app/win32/common
+                                                  ${CMAKE_SOURCE_DIR}/app/core
                                                   ${CMAKE_SOURCE_DIR}/hooklib/core)
 add_dependencies(bitness_window fixture_window)  # hook.cmake
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

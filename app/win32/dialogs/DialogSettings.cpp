@@ -5,7 +5,9 @@
 
 #include "Cp932.h"
 #include "DialogIds.h"
+#include "ProductTexts.h"
 #include "Vorbix.h"
+#include "win32/SystemErrorText.h"
 
 namespace vorbix {
 namespace win32 {
@@ -101,16 +103,14 @@ void SettingsDialog::openFile(const char* path) { openWithShell(path, true); }
 void SettingsDialog::lastErrorText(char* out, std::size_t size) {
     if (size == 0) return;
     const DWORD code = GetLastError();
-    out[0] = 0;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        out, static_cast<DWORD>(size), nullptr);
-    if (length == 0) std::snprintf(out, size, "Error %lu", static_cast<unsigned long>(code));
+    systemErrorText(code, out, size, SystemTextLines::Kept);
+    if (out[0] == 0) std::snprintf(out, size, "Error %lu", static_cast<unsigned long>(code));
 }
 
-void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, "Hanetoki", MB_OK | MB_ICONERROR); }
+void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, VORBIX_PRODUCT_NAME, MB_OK | MB_ICONERROR); }
 
 bool SettingsDialog::ask(const char* text) {
-    return MessageBoxA(handle(), text, "Hanetoki", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxA(handle(), text, VORBIX_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool SettingsDialog::sampleSettings(const void*& bytes, std::size_t& size) {

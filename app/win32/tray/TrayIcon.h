@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "TrayLogic.h"
+#include "TrayStatus.h"
 
 // Cache nodes: the handle is null when the resource could not be loaded.
 struct IconEntry {
@@ -24,6 +25,13 @@ struct MenuEntry {
     MenuEntry* next;
     HMENU handle;
     std::uint32_t id;
+};
+
+struct IconDestroyer {
+    void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
+};
+struct MenuDestroyer {
+    void operator()(HMENU menu) const noexcept { DestroyMenu(menu); }
 };
 
 class Win_TrayIcon {
@@ -79,9 +87,9 @@ private:
     WNDPROC previousProc = nullptr;
     HWND window = nullptr;
     char className[vorbix::tray::kTextBytes] = {};
-    char tooltip[vorbix::tray::kTipBytes] = {};
-    IconEntry* icons = nullptr;
-    MenuEntry* menus = nullptr;
+    char tooltip[vorbix::kTooltipBytes] = {};
+    vorbix::tray::ResourceCache<IconEntry, IconDestroyer> icons;
+    vorbix::tray::ResourceCache<MenuEntry, MenuDestroyer> menus;
     // `iconShown` and the picture last shown.
     vorbix::tray::NotifyIconState<HICON> notifyIcon;
     // Serialises the icon state and both caches: ChangeIcon comes from the
