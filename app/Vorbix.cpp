@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "AppState.h"
 #include "Cp932.h"
@@ -59,11 +61,40 @@ void findProgramDirectory(char (&out)[kDirectoryBytes]) {
     if (char* slash = const_cast<char*>(cp932::findLast(out, '\\'))) *slash = '\0';
 }
 
-// The program's objects, in order of creation; each member is released
-// before the ones above it.
+// Vorbix.dll as the entry holds it, made in this order once the load by name
+// has worked and released in reverse: the reference of that load, the
+// exported object, and the calls the program's logic makes through it.
+struct Library {
+    explicit Library(win32::ProgramLibrary loaded) : module(std::move(loaded)), calls(exports) {}
+    win32::ProgramLibrary module;
+    CVorbix exports;
+    Win32HookLibrary calls;
+};
+
+// The program's parts, in order of creation: resetting them releases each
+// before the ones above it, the library after everything that logs and the
+// state last.
+struct Parts {
+    // About 63 KB: not on the stack.
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    std::optional<Library> library;
+    std::unique_ptr<SingleInstance> instance;
+    Win32ProfileSource profile;
+    std::unique_ptr<Win_TrayIcon> tray;
+    // Released before the tray: they take their window property off it, and
+    // the procedure left there until the tray goes passes messages on.
+    std::unique_ptr<TrayCommands> commands;
+    Win32WindowSource windows;
+    std::unique_ptr<Win32TrayView> trayView;
+    // The tooltip and the balloons: the start-up's, then the watch thread's.
+    TrayStatus status{kThisBuild, VORBIX_OTHER_BUILD};
+    std::unique_ptr<WindowWatch> watch;
+    std::unique_ptr<WindowWatchThread> watchThread;
+};
+
 class Program final : public ProgramExit {
 public:
-    Program() : state_(std::make_unique<AppState>()) {}
+    Program() : parts_(std::in_place) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program() override { shutDown(); }
@@ -76,116 +107,104 @@ public:
     void run();
     // The one shut-down: quit requested, an open dialog closed and its
     // thread ended, the watch thread stopped (it removes the hook and logs
-    // its end), the icon removed, then every object released in reverse
-    // order and the library freed. Safe to call again: what is released is
-    // gone.
+    // its end), the icon removed, then the parts released. Safe to call
+    // again: what is released is gone.
     void shutDown();
     // The end of the session: the shut-down now, then the process's end.
     void exitNow() override;
 
 private:
     void log(const char* text) {
-        if (hookLibrary_) hookLibrary_->logLine(text);
+        if (parts_ && parts_->library) parts_->library->calls.logLine(text);
     }
     // The moment the program is to end: quit requested, and from now on no
     // line waits for the log, so that the end (of a session too) is never
     // held up by a log file another program holds.
     void exitDecided() {
-        if (state_) state_->quitRequested = 1;
-        if (library_) library_->LogWithoutWaits();
+        if (!parts_) return;
+        parts_->state->quitRequested = 1;
+        if (parts_->library) parts_->library->exports.LogWithoutWaits();
     }
     // The log's notice after start-up: a balloon, which leaves the focus
     // where it is, in place of the folder box.
     static void showLogNotice(void* self, const char* title, const char* text) {
         Program& program = *static_cast<Program*>(self);
-        if (program.trayIcon_) program.trayIcon_->showBalloon(title, text);
+        if (program.parts_ && program.parts_->trayView) program.parts_->trayView->showBalloon(title, text);
     }
-    // A thread that did not end still uses every object: none is released
+    void hideIcon() {
+        if (parts_ && parts_->tray) parts_->tray->HideIcon();
+    }
+    // A thread that did not end still uses every part: none is released
     // under it. The process's end ends the thread, and the system removes
     // the hook.
     [[noreturn]] void endWithoutRelease(const char* thread, DWORD waitedMs);
 
-    std::unique_ptr<AppState> state_;
-    win32::ProgramLibrary module_;
-    std::unique_ptr<CVorbix> library_;
-    std::unique_ptr<SingleInstance> instance_;
-    std::unique_ptr<Win32HookLibrary> hookLibrary_;
-    Win32ProfileSource profile_;
-    std::unique_ptr<Win_TrayIcon> tray_;
-    // Released before the tray: they take their window property off it, and
-    // the procedure left there until the tray goes passes messages on.
-    std::unique_ptr<TrayCommands> commands_;
-    Win32WindowSource windows_;
-    std::unique_ptr<Win32TrayIcon> trayIcon_;
-    // The tooltip and the balloons: the start-up's, then the watch thread's.
-    TrayStatus status_{kThisBuild, VORBIX_OTHER_BUILD};
-    std::unique_ptr<WindowWatch> watch_;
-    std::unique_ptr<WindowWatchThread> watchThread_;
+    std::optional<Parts> parts_;
 };
 
 bool Program::start() {
-    AppState& state = *state_;
+    Parts& parts = *parts_;
+    AppState& state = *parts.state;
     findProgramDirectory(state.programDirectory);
     SetCurrentDirectoryA(state.programDirectory);
 
-    module_.reset(win32::LoadProgramLibrary(VORBIX_DLL_FILE));
-    if (!module_) {
+    win32::ProgramLibrary loaded(win32::loadProgramLibrary(VORBIX_DLL_FILE));
+    if (!loaded) {
         ShowRuntimeError(kLibraryFailed, VORBIX_DLL_FILE);
         return false;
     }
-    library_ = std::make_unique<CVorbix>();
-    hookLibrary_ = std::make_unique<Win32HookLibrary>(*library_);
+    Library& library = parts.library.emplace(std::move(loaded));
 
     // Another copy of this build: it is told of this start, and this one
     // ends. A reference count of 2 or more alone only means that some other
     // process still maps the library.
-    instance_ = std::make_unique<SingleInstance>(VORBIX_INSTANCE_MUTEX, VORBIX_MACHINE_MUTEX_PREFIX, module_.get(),
-                                                 *hookLibrary_);
-    if (instance_->held() != SingleInstance::Held::None) {
+    parts.instance = std::make_unique<SingleInstance>(VORBIX_INSTANCE_MUTEX, VORBIX_MACHINE_MUTEX_PREFIX,
+                                                      library.module.get(), library.calls);
+    if (parts.instance->held() != SingleInstance::Held::None) {
         if (!tellRunningCopy(kRunningCopyWaitMs)) {
             log("RUNNING COPY NOT REACHED -> MESSAGE BOX");
             showAlreadyRunningBox();
         }
         return false;
     }
-    const int references = library_->GetReferenceCount();
+    const int references = library.exports.GetReferenceCount();
     if (references >= 2) {
         char line[96];
         std::snprintf(line, sizeof line, "REFERENCE COUNT = %d WITHOUT ANOTHER COPY -> START", references);
         log(line);
     }
 
-    const LoadFindings findings = LoadSettings(state, profile_, *hookLibrary_);
+    const LoadFindings findings = LoadSettings(state, parts.profile, library.calls);
     setStartModes(state.targets);
 
     try {
-        tray_ = std::make_unique<Win_TrayIcon>(texts::kProgramName);
+        parts.tray = std::make_unique<Win_TrayIcon>(texts::kProgramName);
         // A tray without its window, or without the commands on it, would
         // run on with no icon or no way to end it: as fatal as an exception.
-        if (tray_->hiddenWindow() == nullptr) {
+        if (parts.tray->hiddenWindow() == nullptr) {
             ShowRuntimeError(texts::kTrayFailed);
             return false;
         }
-        tray_->SetPopupMenu(kTrayMenuId, true);
-        commands_ = std::make_unique<TrayCommands>(state, *tray_, profile_, *library_, *this);
-        if (!commands_->install()) {
+        parts.tray->SetPopupMenu(kTrayMenuId, true);
+        parts.commands = std::make_unique<TrayCommands>(state, *parts.tray, parts.profile, library.exports, *this);
+        if (!parts.commands->install()) {
             ShowRuntimeError(texts::kTrayFailed);
             return false;
         }
-        tray_->ShowIcon(kIconIdle, status_.tooltip());
+        parts.tray->ShowIcon(kIconIdle, parts.status.tooltip());
     } catch (...) {
         ShowRuntimeError(texts::kTrayFailed);
         return false;
     }
 
-    trayIcon_ = std::make_unique<Win32TrayIcon>(*tray_);
-    watch_ = std::make_unique<WindowWatch>(state, windows_, *hookLibrary_, *trayIcon_, profile_, VORBIX_OTHER_BUILD,
-                                           status_);
+    parts.trayView = std::make_unique<Win32TrayView>(*parts.tray);
+    parts.watch = std::make_unique<WindowWatch>(state, parts.windows, library.calls, *parts.trayView, parts.profile,
+                                                VORBIX_OTHER_BUILD, parts.status);
     // The first load's balloon, now that the icon is there to carry it.
-    watch_->settingsLoaded(findings);
-    library_->SetLogNotice(&Program::showLogNotice, this);
-    watchThread_ = std::make_unique<WindowWatchThread>(*watch_);
-    if (!watchThread_->start()) {
+    parts.watch->settingsLoaded(findings);
+    library.exports.SetLogNotice(&Program::showLogNotice, this);
+    parts.watchThread = std::make_unique<WindowWatchThread>(*parts.watch);
+    if (!parts.watchThread->start()) {
         ShowRuntimeError(texts::kWatchThreadFailed);
         return false;
     }
@@ -193,7 +212,7 @@ bool Program::start() {
 }
 
 void Program::run() {
-    const HWND trayWindow = tray_->hiddenWindow();
+    const HWND trayWindow = parts_->tray->hiddenWindow();
     MSG msg;
     for (;;) {
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
@@ -213,7 +232,7 @@ void Program::run() {
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        if (state_->quitRequested.load() != 0) return;
+        if (parts_->state->quitRequested.load() != 0) return;
         if (!IsWindow(trayWindow)) {
             exitDecided();
             log("MESSAGE LOOP -> TRAY WINDOW DESTROYED");
@@ -223,26 +242,18 @@ void Program::run() {
 }
 
 void Program::shutDown() {
-    if (!state_) return;
+    if (!parts_) return;
     exitDecided();
+    Parts& parts = *parts_;
     // An open dialog uses the menu, the tray, the library and the state: it
     // is closed first, as by its Cancel.
-    if (commands_ && !commands_->end(kDialogStopWaitMs)) endWithoutRelease("DIALOG THREAD", kDialogStopWaitMs);
-    if (watchThread_ && !watchThread_->stop(kWatchStopWaitMs))
+    if (parts.commands && !parts.commands->end(kDialogStopWaitMs)) endWithoutRelease("DIALOG THREAD", kDialogStopWaitMs);
+    if (parts.watchThread && !parts.watchThread->stop(kWatchStopWaitMs))
         endWithoutRelease("WINDOW WATCH THREAD", kWatchStopWaitMs);
     // No other thread logs now: the notice goes before the tray it shows on.
-    if (library_) library_->SetLogNotice(nullptr, nullptr);
-    watchThread_.reset();
-    watch_.reset();
-    trayIcon_.reset();
-    commands_.reset();
-    if (tray_) tray_->HideIcon();
-    tray_.reset();
-    hookLibrary_.reset();
-    instance_.reset();
-    library_.reset();
-    module_.reset();
-    state_.reset();
+    if (parts.library) parts.library->exports.SetLogNotice(nullptr, nullptr);
+    hideIcon();
+    parts_.reset();
 }
 
 void Program::endWithoutRelease(const char* thread, DWORD waitedMs) {
@@ -250,7 +261,7 @@ void Program::endWithoutRelease(const char* thread, DWORD waitedMs) {
     std::snprintf(line, sizeof line, "%s -> NOT ENDED IN %lu ms, NOT WAITED FOR", thread,
                   static_cast<unsigned long>(waitedMs));
     log(line);
-    if (tray_) tray_->HideIcon();
+    hideIcon();
     ExitProcess(0);
 }
 

@@ -33,27 +33,36 @@ add_custom_command(OUTPUT ${delay_lib} ${delay_thunks}
   VERBATIM)
 add_custom_target(${VORBIX_PROGRAM_NAME}_delay_import DEPENDS ${delay_lib} ${delay_thunks})
 
-# The program's own Win32 glue; the tray icon, the dialog layer and the
-# bitness query come from their own files.
-file(GLOB VORBIX_PROGRAM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp)
-list(FILTER VORBIX_PROGRAM_SOURCES EXCLUDE REGEX "/(TrayIcon|Dialog|Library)[^/]*\\.cpp$")
+# The program's own Win32 glue (app/win32/program/); the tray icon window and
+# the dialog layer are libraries of their own.
+set(program_dir ${CMAKE_CURRENT_LIST_DIR}/win32/program)
+set(VORBIX_PROGRAM_SOURCES
+  ${program_dir}/Bitness.cpp ${program_dir}/Bitness.h
+  ${program_dir}/ProgramTexts.h
+  ${program_dir}/RunningCopy.cpp ${program_dir}/RunningCopy.h
+  ${program_dir}/RuntimeErrorBox.cpp ${program_dir}/RuntimeErrorBox.h
+  ${program_dir}/SingleInstance.cpp ${program_dir}/SingleInstance.h
+  ${program_dir}/TrayCommands.cpp ${program_dir}/TrayCommands.h
+  ${program_dir}/Win32AppPlatform.cpp ${program_dir}/Win32AppPlatform.h
+  ${program_dir}/Win32ProfileSource.cpp ${program_dir}/Win32ProfileSource.h
+  ${program_dir}/WindowWatchThread.cpp ${program_dir}/WindowWatchThread.h)
 
 add_executable(${VORBIX_PROGRAM} WIN32 ${CMAKE_CURRENT_LIST_DIR}/Vorbix.cpp ${VORBIX_PROGRAM_SOURCES} ${delay_thunks}
                                       ${CMAKE_CURRENT_LIST_DIR}/program.rc)
 # windres is not scanned for what it reads: name it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/program.rc PROPERTIES
   INCLUDE_DIRECTORIES "${VORBIX_APP_RC_INCLUDE_DIRS}"
-  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.ini;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/DialogIds.h")
+  OBJECT_DEPENDS "${VORBIX_ICONS};${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.ini;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_CURRENT_LIST_DIR}/win32/dialogs/DialogIds.h")
 add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
-target_include_directories(${VORBIX_PROGRAM} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_SOURCE_DIR}/hooklib
+target_include_directories(${VORBIX_PROGRAM} PRIVATE ${program_dir} ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
 target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
   VORBIX_MACHINE_MUTEX_PREFIX="Global\\\\Hanetoki.${VORBIX_PROGRAM_NAME}."
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
-target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray app_core ${delay_lib} delayimp
+target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray vorbix_win32_common app_core ${delay_lib} delayimp
                                                  user32 shell32 kernel32)
 vorbix_warnings(${VORBIX_PROGRAM})
 

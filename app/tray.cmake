@@ -1,6 +1,6 @@
 # The tray icon window and the program's resources, for Vorbix.exe and the
 # Wine tests:
-#   vorbix_tray        static library: Win_TrayIcon (app/win32/TrayIcon.*)
+#   vorbix_tray        static library: Win_TrayIcon (app/win32/tray/)
 #   vorbix_resources   object library: resources/Vorbix.rc with the icons
 #                      written from their text sources; link it into the
 #                      program to get menu 103, icons 143-145 and the strings
@@ -34,8 +34,10 @@ set_source_files_properties(${VORBIX_APP_RC} PROPERTIES
 add_library(vorbix_resources OBJECT ${VORBIX_APP_RC})
 add_dependencies(vorbix_resources vorbix_icons)
 
-add_library(vorbix_tray STATIC ${CMAKE_CURRENT_SOURCE_DIR}/win32/TrayIcon.cpp)
-target_include_directories(vorbix_tray PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32 ${CMAKE_CURRENT_SOURCE_DIR}/core
+add_library(vorbix_tray STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/win32/tray/TrayIcon.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/win32/tray/TrayIcon.h)
+target_include_directories(vorbix_tray PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32/tray ${CMAKE_CURRENT_SOURCE_DIR}/core
                                               ${CMAKE_SOURCE_DIR}/hooklib/core)
-target_link_libraries(vorbix_tray PUBLIC shell32 user32 kernel32)
+target_link_libraries(vorbix_tray PUBLIC shell32 user32 kernel32 PRIVATE vorbix_win32_common)
 vorbix_warnings(vorbix_tray)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Cp932.h"
+#include "ProductTexts.h"
 
 namespace vorbix {
 
@@ -21,9 +22,8 @@ bool SupportPageTarget(const char* programDirectory, const char* page, char* out
 }
 
 const char* AboutBuildText(std::size_t pointerBytes) {
-    // 32ビット版 (Vorbix.exe, Vorbix.dll) and 64ビット版 (Vorbix64.exe, Vorbix64.dll)
-    return pointerBytes == 8 ? "64\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix64.exe, Vorbix64.dll)"
-                             : "32\x83\x72\x83\x62\x83\x67\x94\xc5 (Vorbix.exe, Vorbix.dll)";
+    return pointerBytes == 8 ? VORBIX_BITS64_NAME " (Vorbix64.exe, Vorbix64.dll)"
+                             : VORBIX_BITS32_NAME " (Vorbix.exe, Vorbix.dll)";
 }
 
 }  // namespace vorbix

@@ -120,11 +120,12 @@ public:
     virtual void logWithoutWaits() = 0;
 };
 
-// The tray icon: its picture (Win_TrayIcon::ChangeIcon: the image changes,
-// the tooltip stays), its tooltip and its balloons. Texts are code page 932.
-class TrayIcon {
+// What the watch shows in the tray: the icon's picture (Win_TrayIcon::
+// ChangeIcon: the image changes, the tooltip stays), its tooltip and its
+// balloons. Texts are code page 932.
+class TrayView {
 public:
-    virtual ~TrayIcon() = default;
+    virtual ~TrayView() = default;
     virtual void changeIcon(int iconId) = 0;
     // The picture stays.
     virtual void setTooltip(const char* text) = 0;

@@ -1,6 +1,6 @@
 // The tray icon window's decisions, apart from Win32: its texts, its caches
 // of loaded resources, what the notification area holds, and what a click on
-// the icon does while a popup menu may be open. app/win32/TrayIcon.cpp is the
+// the icon does while a popup menu may be open. app/win32/tray/TrayIcon.cpp is the
 // glue that carries these out with real calls.
 #pragma once
 
@@ -15,12 +15,9 @@
 namespace vorbix {
 namespace tray {
 
-// Class names and balloon titles: 63 bytes and the terminator.
+// Class names: 63 bytes and the terminator. The tooltip's and the
+// balloon's room are TrayStatus.h's.
 constexpr std::size_t kTextBytes = 64;
-// Tooltips, in the notification record from its second form on: 127 bytes.
-constexpr std::size_t kTipBytes = 128;
-// Balloon texts: 255 bytes.
-constexpr std::size_t kInfoBytes = 256;
 
 // Copies text (nullptr counts as empty) into out, cut to at most limit bytes
 // (below N) without leaving half of a double-byte character at the end.
@@ -67,6 +64,30 @@ void freeCache(Entry*& first, Destroy&& destroy) noexcept {
         delete entry;
     }
 }
+
+// One cache as its object owns it: the entries and their loaded handles,
+// released with it (or by clear(), where the order of the object's end
+// matters), each handle with Destroy. Not locked: its owner serialises the
+// uses.
+template <typename Entry, typename Destroy>
+class ResourceCache {
+public:
+    using Handle = typename Entry::Handle;
+
+    ResourceCache() = default;
+    ~ResourceCache() { clear(); }
+    ResourceCache(const ResourceCache&) = delete;
+    ResourceCache& operator=(const ResourceCache&) = delete;
+
+    template <typename Load>
+    Handle handle(std::uint32_t id, Load&& load) noexcept {
+        return cachedHandle(first_, id, load);
+    }
+    void clear() noexcept { freeCache(first_, Destroy{}); }
+
+private:
+    Entry* first_ = nullptr;
+};
 
 // ---------------------------------------------------------------------------
 // The notification icon.

@@ -16,7 +16,7 @@ unsigned long long handleValue(WindowHandle window) { return static_cast<unsigne
 
 }  // namespace
 
-WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
+WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayView& tray,
                          ProfileSource& profile, const char* otherBuild, TrayStatus& status)
     : state_(state),
       windows_(windows),

@@ -31,7 +31,7 @@ public:
     // serves windows of the other bitness (for the log line), e.g.
     // "Vorbix64.exe" in the 32-bit build. status: the tooltip and the
     // balloons, this thread's from start() on.
-    WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayIcon& tray,
+    WindowWatch(AppState& state, WindowSource& windows, HookLibrary& library, TrayView& tray,
                 ProfileSource& profile, const char* otherBuild, TrayStatus& status);
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
@@ -73,7 +73,7 @@ private:
     AppState& state_;
     WindowSource& windows_;
     HookLibrary& library_;
-    TrayIcon& tray_;
+    TrayView& tray_;
     ProfileSource& profile_;
     const char* otherBuild_;
     TrayStatus& status_;

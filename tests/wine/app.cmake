@@ -12,8 +12,9 @@ if(TARGET Vorbix_program)
   vorbix_warnings(refuse_window)
   add_dependencies(app_menu refuse_window)
   # The mutex names as the program makes them (and the meaning of each result).
-  target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/SingleInstance.cpp)
-  target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32)
+  target_sources(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program/SingleInstance.cpp)
+  target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program ${CMAKE_SOURCE_DIR}/app/win32/dialogs)
+  target_link_libraries(app_menu PRIVATE vorbix_win32_common)
   # The sample settings as shipped, read through Wine's drive of the host's root.
   target_compile_definitions(app_menu PRIVATE VORBIX_SAMPLE_SETTINGS="Z:${CMAKE_SOURCE_DIR}/resources/Vorbix.ini")
   target_link_libraries(app_menu PRIVATE app_core)

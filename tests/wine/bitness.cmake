@@ -1,12 +1,13 @@
-# The bitness of a window's process, asked for real (app/win32/Bitness.cpp).
+# The bitness of a window's process, asked for real (app/win32/program/Bitness.cpp).
 # The 64-bit build's test also starts the 32-bit build's fixture and its own
 # copy of this test program as a probe, so that both directions are asked
 # from one place, and runs both builds' tray programs side by side: it needs
 # the 32-bit build (the windows preset) built first.
 vorbix_wine_test(bitness_window
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_window.cpp ${CMAKE_SOURCE_DIR}/app/win32/Bitness.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitness_window.cpp ${CMAKE_SOURCE_DIR}/app/win32/program/Bitness.cpp
   TIMEOUT 120 I386)
-target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32 ${CMAKE_SOURCE_DIR}/app/core
+target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program ${CMAKE_SOURCE_DIR}/app/win32/common
+                                                  ${CMAKE_SOURCE_DIR}/app/core
                                                   ${CMAKE_SOURCE_DIR}/hooklib/core)
 add_dependencies(bitness_window fixture_window)  # hook.cmake
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

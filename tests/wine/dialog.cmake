@@ -6,12 +6,12 @@
 if(TARGET vorbix_dialogs AND TARGET vorbix_icons)
   vorbix_wine_test(dialog_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dialog_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dialog_test.rc
-    LIBS vorbix_dialogs Vorbix version GTest::gtest_main
+    LIBS vorbix_dialogs vorbix_win32_common Vorbix version GTest::gtest_main
     TIMEOUT 240)
   target_include_directories(dialog_test PRIVATE ${CMAKE_SOURCE_DIR}/hooklib/core)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/dialog_test.rc PROPERTIES
     INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${CMAKE_BINARY_DIR}/resources/icons"
-    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/resources/icons/143.ico;${CMAKE_BINARY_DIR}/resources/icons/144.ico;${CMAKE_BINARY_DIR}/resources/icons/145.ico;${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.ini;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/app/win32/DialogIds.h")
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/resources/icons/143.ico;${CMAKE_BINARY_DIR}/resources/icons/144.ico;${CMAKE_BINARY_DIR}/resources/icons/145.ico;${CMAKE_SOURCE_DIR}/resources/Vorbix.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.manifest;${CMAKE_SOURCE_DIR}/resources/Dialogs.rc;${CMAKE_SOURCE_DIR}/resources/Vorbix.ini;${CMAKE_SOURCE_DIR}/resources/Version.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/app/win32/dialogs/DialogIds.h")
   add_dependencies(dialog_test vorbix_icons fixture_window)
 endif()
 

@@ -338,19 +338,19 @@ TEST(VersionInformation, ProgramAndLibraryCarryTheSameVersionUnderTheirOwnNames)
 // Loading and freeing a library by name.
 
 TEST(ProgramLibrary, LoadsByNameKeepsTheErrorOfAFailedLoadAndFreesOnce) {
-    HMODULE loaded = vorbix::win32::LoadProgramLibrary(VORBIX_DLL_FILE);
+    HMODULE loaded = vorbix::win32::loadProgramLibrary(VORBIX_DLL_FILE);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded, GetModuleHandleA(VORBIX_DLL_FILE)) << "the library this program already maps";
-    EXPECT_TRUE(vorbix::win32::FreeProgramLibrary(loaded));
+    EXPECT_TRUE(vorbix::win32::freeProgramLibrary(loaded));
     EXPECT_NE(GetModuleHandleA(VORBIX_DLL_FILE), nullptr) << "only the added reference was freed";
 
     SetLastError(0);
-    EXPECT_EQ(vorbix::win32::LoadProgramLibrary("HanetokiNoSuchLibrary.dll"), nullptr);
+    EXPECT_EQ(vorbix::win32::loadProgramLibrary("HanetokiNoSuchLibrary.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     SetLastError(0);
-    EXPECT_EQ(vorbix::win32::LoadProgramLibrary(""), nullptr);
+    EXPECT_EQ(vorbix::win32::loadProgramLibrary(""), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(vorbix::win32::FreeProgramLibrary(nullptr));
+    EXPECT_FALSE(vorbix::win32::freeProgramLibrary(nullptr));
 }
 
 // ---------------------------------------------------------------------------

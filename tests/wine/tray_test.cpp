@@ -563,7 +563,7 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     ASSERT_TRUE(waitForTrayIcons(before + 1)) << wineTrayIcons();
 
     const std::string paused = harness::utf8ToAnsi("Hanetoki (32ビット版) 一時停止中");
-    std::thread([&] { thread.tray().SetTooltip(paused.c_str()); }).join();
+    std::thread([&] { thread.tray().setTooltip(paused.c_str()); }).join();
     auto seen = calls(window);
     ASSERT_EQ(seen.size(), 2u) << describe(seen);
     EXPECT_EQ(seen[1].command, static_cast<DWORD>(NIM_MODIFY));
@@ -579,7 +579,7 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     const std::string title = std::string(62, 't') + hiragana;  // cut before the character
     std::string text;
     for (int i = 0; i < 130; ++i) text += hiragana;  // 260 bytes, cut to 254
-    thread.tray().ShowBalloon(title.c_str(), text.c_str());
+    thread.tray().showBalloon(title.c_str(), text.c_str());
     seen = calls(window);
     ASSERT_EQ(seen.size(), 4u) << describe(seen);
     EXPECT_EQ(seen[3].command, static_cast<DWORD>(NIM_MODIFY));
@@ -591,14 +591,14 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     EXPECT_TRUE(seen[3].result);
 
     const std::string shownUtf8 = "設定ファイル Vorbix.ini が見つからないか空です。";
-    thread.tray().ShowBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str());
+    thread.tray().showBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str());
     EXPECT_TRUE(apprun::waitForBalloon(shownUtf8)) << "Wine's tray showed no such balloon";
 
     thread.tray().HideIcon();
     EXPECT_TRUE(waitForTrayIcons(before)) << wineTrayIcons();
     const std::size_t calledBefore = calls(window).size();
-    thread.tray().ShowBalloon("Hanetoki", "no icon");
-    thread.tray().SetTooltip("no icon either");
+    thread.tray().showBalloon("Hanetoki", "no icon");
+    thread.tray().setTooltip("no icon either");
     EXPECT_EQ(calls(window).size(), calledBefore) << "no icon, no call";
 }
 

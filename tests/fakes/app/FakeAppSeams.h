@@ -71,9 +71,9 @@ public:
 // The tray's picture, recorded into the library's list so that the order of
 // hooks, icons and log lines shows. The tooltip and the balloons are kept
 // apart (a balloon's text is in the log as well).
-class FakeTrayIcon : public TrayIcon {
+class FakeTrayView : public TrayView {
 public:
-    explicit FakeTrayIcon(std::vector<std::string>& calls) : calls_(calls) {}
+    explicit FakeTrayView(std::vector<std::string>& calls) : calls_(calls) {}
     int icon = kIconIdle;  // the tray window starts with the idle picture
     std::string tooltip;   // the last one set; "" before any
     int tooltipChanges = 0;

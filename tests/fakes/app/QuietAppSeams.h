@@ -124,7 +124,7 @@ public:
     void logWithoutWaits() override {}
 };
 
-class QuietTray : public TrayIcon {
+class QuietTray : public TrayView {
 public:
     int icon = kIconIdle;
     unsigned long changes = 0;

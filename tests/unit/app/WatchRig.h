@@ -22,7 +22,7 @@ struct WatchRig {
     std::unique_ptr<AppState> state{new AppState()};  // 62 KB: kept off the stack
     FakeProfile profile;
     FakeHookLibrary library;
-    FakeTrayIcon tray{library.calls};
+    FakeTrayView tray{library.calls};
     FakeWindows windows;
     TrayStatus status{BuildBits::Bits32, "Vorbix64.exe"};
     WindowWatch watch{*state, windows, library, tray, profile, "Vorbix64.exe", status};

@@ -184,7 +184,7 @@ TEST(WindowWatch, AReloadRequestedDuringALoadGivesASecondLoad) {
         profile.recordCalls = false;
         profile.reloadRequested = &state->reloadRequested;
         FakeHookLibrary library;
-        FakeTrayIcon tray{library.calls};
+        FakeTrayView tray{library.calls};
         FakeWindows windows;
         TrayStatus status(BuildBits::Bits32, cases::kOtherBuild);
         WindowWatch watch(*state, windows, library, tray, profile, cases::kOtherBuild, status);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Library.h"
+
 namespace {
 
 using vorbix::tray::ClickAction;
@@ -15,9 +17,9 @@ constexpr DWORD kNotifyRecordSize = NOTIFYICONDATAA_V2_SIZE;
 #ifndef _WIN64
 static_assert(kNotifyRecordSize == 488, "second form of NOTIFYICONDATAA");
 #endif
-static_assert(sizeof NOTIFYICONDATAA{}.szTip == vorbix::tray::kTipBytes &&
-                  sizeof NOTIFYICONDATAA{}.szInfo == vorbix::tray::kInfoBytes &&
-                  sizeof NOTIFYICONDATAA{}.szInfoTitle == vorbix::tray::kTextBytes,
+static_assert(sizeof NOTIFYICONDATAA{}.szTip == vorbix::kTooltipBytes &&
+                  sizeof NOTIFYICONDATAA{}.szInfo == vorbix::kBalloonTextBytes &&
+                  sizeof NOTIFYICONDATAA{}.szInfoTitle == vorbix::kBalloonTitleBytes,
               "the record's texts");
 // A record naming the program's one icon (id 0 of its window), nothing
 // else set yet.
@@ -65,12 +67,12 @@ bool applicationName(char (&out)[vorbix::tray::kTextBytes]) {
 }
 
 void disableInputMethod() {
-    HMODULE imm = LoadLibraryA("imm32.dll");
-    if (imm == nullptr) return;
+    const vorbix::win32::ProgramLibrary imm(vorbix::win32::loadProgramLibrary("imm32.dll"));
+    if (!imm) return;
     using DisableIme = BOOL(WINAPI*)(DWORD);
-    const auto disable = reinterpret_cast<DisableIme>(reinterpret_cast<void*>(GetProcAddress(imm, "ImmDisableIME")));
+    const auto disable =
+        reinterpret_cast<DisableIme>(reinterpret_cast<void*>(GetProcAddress(imm.get(), "ImmDisableIME")));
     if (disable != nullptr) disable(0);
-    FreeLibrary(imm);
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ Win_TrayIcon::~Win_TrayIcon() {
     HideIcon();
     {
         std::lock_guard<std::mutex> held(lock);
-        vorbix::tray::freeCache(icons, [](HICON icon) { DestroyIcon(icon); });
+        icons.clear();
     }
     if (previousProc != nullptr)
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc));
@@ -125,7 +127,7 @@ Win_TrayIcon::~Win_TrayIcon() {
     UnregisterClassA(className, GetModuleHandleA(nullptr));
     {
         std::lock_guard<std::mutex> held(lock);
-        vorbix::tray::freeCache(menus, [](HMENU menu) { DestroyMenu(menu); });
+        menus.clear();
     }
 }
 
@@ -133,7 +135,7 @@ HMENU Win_TrayIcon::SetPopupMenu(std::uint32_t menuId, bool rightButton) {
     HMENU menu = nullptr;
     if (menuId != 0) {
         std::lock_guard<std::mutex> held(lock);
-        menu = vorbix::tray::cachedHandle(menus, menuId, [](std::uint32_t id) {
+        menu = menus.handle(menuId, [](std::uint32_t id) {
             return LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id & 0xFFFF));
         });
     }
@@ -170,13 +172,13 @@ void Win_TrayIcon::ChangeIcon(std::uint32_t iconId) {
     showIconLocked(iconId, tooltip);
 }
 
-void Win_TrayIcon::SetTooltip(const char* text) {
+void Win_TrayIcon::setTooltip(const char* text) {
     std::lock_guard<std::mutex> held(lock);
     vorbix::tray::copyText(tooltip, text);
     if (notifyIcon.iconShown() == 1) notify(NotifyOp::Modify, notifyIcon.picture());
 }
 
-void Win_TrayIcon::ShowBalloon(const char* title, const char* text) {
+void Win_TrayIcon::showBalloon(const char* title, const char* text) {
     std::lock_guard<std::mutex> held(lock);
     if (notifyIcon.iconShown() != 1) return;
     NOTIFYICONDATAA record = recordFor(window);
@@ -194,9 +196,9 @@ void Win_TrayIcon::HideIcon() {
 }
 
 void Win_TrayIcon::showIconLocked(std::uint32_t iconId, const char* text) {
-    char cut[vorbix::tray::kTipBytes];
+    char cut[vorbix::kTooltipBytes];
     vorbix::tray::copyText(cut, text);
-    const HICON icon = vorbix::tray::cachedHandle(icons, iconId, [](std::uint32_t id) {
+    const HICON icon = icons.handle(iconId, [](std::uint32_t id) {
         return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id & 0xFFFF));
     });
     std::memcpy(tooltip, cut, sizeof tooltip);

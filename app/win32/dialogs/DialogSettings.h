@@ -29,8 +29,8 @@ public:
     bool wroteSettings() const { return model_.wroteAny(); }
 
 protected:
-    void DestroyWindow() override;
-    void DoDataExchange() override;
+    void onClosing() override;
+    void doDataExchange() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     bool onCommand(WORD code, WORD id) override;

@@ -5,7 +5,9 @@
 
 #include "Cp932.h"
 #include "DialogIds.h"
+#include "ProductTexts.h"
 #include "Vorbix.h"
+#include "win32/SystemErrorText.h"
 
 namespace vorbix {
 namespace win32 {
@@ -19,7 +21,7 @@ constexpr int kPrefixIds[kTargetCount] = {IDC_PREFIX1, IDC_PREFIX2, IDC_PREFIX3}
 SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library)
     : Dialog(IDD_SETTINGS, nullptr), library_(library), model_(state, profile, *this) {}
 
-void SettingsDialog::DoDataExchange() {
+void SettingsDialog::doDataExchange() {
     for (int n = 0; n < kTargetCount; ++n) {
         bindControl(kCaptionIds[n], captions_[n]);
         bindControl(kPrefixIds[n], prefix_[n]);
@@ -45,11 +47,11 @@ void SettingsDialog::OnOK() {
     if (model_.ok()) Dialog::OnOK();
 }
 
-void SettingsDialog::DestroyWindow() {
+void SettingsDialog::onClosing() {
     // Before the controls go, so that no keystroke's text is sent to them
     // while they are destroyed.
     model_.closing();
-    Dialog::DestroyWindow();
+    Dialog::onClosing();
 }
 
 bool SettingsDialog::onCommand(WORD code, WORD id) {
@@ -101,16 +103,14 @@ void SettingsDialog::openFile(const char* path) { openWithShell(path, true); }
 void SettingsDialog::lastErrorText(char* out, std::size_t size) {
     if (size == 0) return;
     const DWORD code = GetLastError();
-    out[0] = 0;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        out, static_cast<DWORD>(size), nullptr);
-    if (length == 0) std::snprintf(out, size, "Error %lu", static_cast<unsigned long>(code));
+    systemErrorText(code, out, size, SystemTextLines::Kept);
+    if (out[0] == 0) std::snprintf(out, size, "Error %lu", static_cast<unsigned long>(code));
 }
 
-void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, "Hanetoki", MB_OK | MB_ICONERROR); }
+void SettingsDialog::showError(const char* text) { MessageBoxA(handle(), text, VORBIX_PRODUCT_NAME, MB_OK | MB_ICONERROR); }
 
 bool SettingsDialog::ask(const char* text) {
-    return MessageBoxA(handle(), text, "Hanetoki", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxA(handle(), text, VORBIX_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool SettingsDialog::sampleSettings(const void*& bytes, std::size_t& size) {

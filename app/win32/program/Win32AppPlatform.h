@@ -1,7 +1,7 @@
 // The tray program's seams with the real calls: the settings file through
 // the system's initialization-file functions (Win32ProfileSource.h, on its
 // own for the tests that read real files), the windows through USER32,
-// the hook library through Vorbix.dll's exports, the tray through
+// the hook library through Vorbix.dll's exports, the tray view through
 // Win_TrayIcon.
 #pragma once
 
@@ -41,9 +41,9 @@ private:
     CVorbix& library_;
 };
 
-class Win32TrayIcon : public TrayIcon {
+class Win32TrayView : public TrayView {
 public:
-    explicit Win32TrayIcon(Win_TrayIcon& tray) : tray_(tray) {}
+    explicit Win32TrayView(Win_TrayIcon& tray) : tray_(tray) {}
     void changeIcon(int iconId) override;
     void setTooltip(const char* text) override;
     void showBalloon(const char* title, const char* text) override;

@@ -56,10 +56,10 @@ void Win32HookLibrary::logLine(const char* text) { library_.LogPrintf(1, "%s", t
 
 void Win32HookLibrary::logWithoutWaits() { library_.LogWithoutWaits(); }
 
-void Win32TrayIcon::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
+void Win32TrayView::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
 
-void Win32TrayIcon::setTooltip(const char* text) { tray_.SetTooltip(text); }
+void Win32TrayView::setTooltip(const char* text) { tray_.setTooltip(text); }
 
-void Win32TrayIcon::showBalloon(const char* title, const char* text) { tray_.ShowBalloon(title, text); }
+void Win32TrayView::showBalloon(const char* title, const char* text) { tray_.showBalloon(title, text); }
 
 }  // namespace vorbix

@@ -1,5 +1,5 @@
 // Loading and freeing a library by name: the plain pair, and the owner that
-// the main routine holds from start-up to shut-down.
+// holds one reference from load to release.
 #pragma once
 
 #include <windows.h>
@@ -12,13 +12,23 @@ namespace win32 {
 
 // LoadLibraryA of name; null when it fails, with GetLastError telling why
 // (nothing after the load call touches the last error).
-HMODULE LoadProgramLibrary(const char* name);
-// FreeLibrary of a module from LoadProgramLibrary; a null module is ignored.
+inline HMODULE loadProgramLibrary(const char* name) {
+    if (name == nullptr || *name == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryA(name);
+}
+
+// FreeLibrary of a module from loadProgramLibrary; a null module is ignored.
 // TRUE when a reference was freed.
-BOOL FreeProgramLibrary(HMODULE module);
+inline BOOL freeProgramLibrary(HMODULE module) {
+    if (module == nullptr) return FALSE;
+    return FreeLibrary(module);
+}
 
 struct LibraryFreer {
-    void operator()(HMODULE module) const noexcept { FreeProgramLibrary(module); }
+    void operator()(HMODULE module) const noexcept { freeProgramLibrary(module); }
 };
 // One reference to a library, freed with its owner.
 using ProgramLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;

@@ -38,30 +38,30 @@ INT_PTR Dialog::DoModal() {
     window_ = nullptr;
     // The dialog manager's loop posts a quit message again when it ends at
     // one, with a result of its own choosing; the window is destroyed all the
-    // same, so DestroyWindow has run.
+    // same, so onClosing has run.
     MSG quit;
     if (result != -1 && PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return IDCANCEL;
     return result;
 }
 
 BOOL Dialog::OnInitDialog() {
-    DoDataExchange();
+    doDataExchange();
     return TRUE;
 }
 
 void Dialog::OnOK() { endModal(IDOK); }
 
-void Dialog::OnCancel() { endModal(IDCANCEL); }
+void Dialog::onCancel() { endModal(IDCANCEL); }
 
 void Dialog::endModal(INT_PTR result) {
-    runDestroyWindow();
+    runOnClosing();
     EndDialog(window_, result);
 }
 
-void Dialog::runDestroyWindow() {
+void Dialog::runOnClosing() {
     if (ending_) return;
     ending_ = true;
-    DestroyWindow();
+    onClosing();
 }
 
 INT_PTR CALLBACK Dialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,7 +98,7 @@ INT_PTR Dialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
             return TRUE;
         }
         if (code == BN_CLICKED && id == IDCANCEL) {
-            OnCancel();
+            onCancel();
             return TRUE;
         }
         return FALSE;
@@ -106,7 +106,7 @@ INT_PTR Dialog::onMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_DESTROY:
         // Normally run by endModal already; this covers a window destroyed
         // without it.
-        runDestroyWindow();
+        runOnClosing();
         return FALSE;
     default:
         return FALSE;

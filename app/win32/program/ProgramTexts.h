@@ -5,7 +5,6 @@ namespace vorbix {
 namespace texts {
 
 constexpr const char kProgramName[] = "Vorbix";   // the tray window's class and caption
-constexpr const char kTooltip[] = "Hanetoki";     // the exit box's title; the tooltip begins with it
 // 本当に終了しますか？
 constexpr const char kConfirmExit[] = "\x96\x7b\x93\x96\x82\xc9\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
 // Win_TrayIconクラスの構築に失敗しました。

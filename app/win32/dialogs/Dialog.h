@@ -73,16 +73,16 @@ protected:
     // puts the focus on the first control in tab order.
     virtual BOOL OnInitDialog();
     // Binds the dialog's control objects by id; runs first in OnInitDialog.
-    virtual void DoDataExchange() {}
+    virtual void doDataExchange() {}
     // OK (IDOK, Enter): ends with IDOK. A dialog that overrides it ends the
     // run with the base's OnOK, or stays open by not calling it.
     virtual void OnOK();
     // Cancel (IDCANCEL, Esc, closing the window): ends with IDCANCEL.
-    virtual void OnCancel();
+    virtual void onCancel();
     // Runs once when the modal run ends, after OK as after Cancel, while the
     // window and its controls still exist; the system destroys the window
     // when the run returns.
-    virtual void DestroyWindow() {}
+    virtual void onClosing() {}
     // A notification code from a control id (WM_COMMAND), other than OK and
     // Cancel; true when the dialog acted on it. None by default.
     virtual bool onCommand(WORD code, WORD id) {
@@ -92,13 +92,13 @@ protected:
     }
 
     void bindControl(int id, DialogControl& control) { control.attach(GetDlgItem(window_, id)); }
-    // Ends the modal run with result; DestroyWindow runs first.
+    // Ends the modal run with result; onClosing runs first.
     void endModal(INT_PTR result);
 
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void runDestroyWindow();
+    void runOnClosing();
 
     int templateId_;
     HWND parent_;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "TrayLogic.h"
+#include "TrayStatus.h"
 
 // Cache nodes: the handle is null when the resource could not be loaded.
 struct IconEntry {
@@ -24,6 +25,13 @@ struct MenuEntry {
     MenuEntry* next;
     HMENU handle;
     std::uint32_t id;
+};
+
+struct IconDestroyer {
+    void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
+};
+struct MenuDestroyer {
+    void operator()(HMENU menu) const noexcept { DestroyMenu(menu); }
 };
 
 class Win_TrayIcon {
@@ -51,10 +59,10 @@ public:
     // ShowIcon with the remembered tooltip. Any thread.
     void ChangeIcon(std::uint32_t iconId);
     // A new tooltip (cut to 127 bytes) for the icon as it is. Any thread.
-    void SetTooltip(const char* tooltip);
+    void setTooltip(const char* tooltip);
     // A balloon from the shown icon, with the warning symbol: title cut to
     // 63 bytes, text to 255. Nothing while no icon is shown. Any thread.
-    void ShowBalloon(const char* title, const char* text);
+    void showBalloon(const char* title, const char* text);
     // For the subclass procedure: the replaced procedure's result, or 0.
     LRESULT CallPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void HideIcon();
@@ -79,9 +87,9 @@ private:
     WNDPROC previousProc = nullptr;
     HWND window = nullptr;
     char className[vorbix::tray::kTextBytes] = {};
-    char tooltip[vorbix::tray::kTipBytes] = {};
-    IconEntry* icons = nullptr;
-    MenuEntry* menus = nullptr;
+    char tooltip[vorbix::kTooltipBytes] = {};
+    vorbix::tray::ResourceCache<IconEntry, IconDestroyer> icons;
+    vorbix::tray::ResourceCache<MenuEntry, MenuDestroyer> menus;
     // `iconShown` and the picture last shown.
     vorbix::tray::NotifyIconState<HICON> notifyIcon;
     // Serialises the icon state and both caches: ChangeIcon comes from the

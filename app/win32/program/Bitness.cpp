@@ -1,5 +1,7 @@
 #include "Bitness.h"
 
+#include "Handle.h"
+
 namespace vorbix {
 
 namespace {
@@ -59,11 +61,12 @@ Bitness bitnessOfWindow(HWND window) {
     if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 || processId == 0)
         return Bitness::Unknown;
     if (processId == GetCurrentProcessId()) return Bitness::Own;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) return Bitness::Unknown;
+    // OpenProcess gives null on failure, not INVALID_HANDLE_VALUE.
+    const win32::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return Bitness::Unknown;
     const IsWow64Process2Function machineQuery = isWow64Process2();
-    const int bits = machineQuery != nullptr ? bitsByMachine(process, machineQuery) : bitsByWow64(process);
-    CloseHandle(process);
+    const int bits =
+        machineQuery != nullptr ? bitsByMachine(process.get(), machineQuery) : bitsByWow64(process.get());
     if (bits == 0) return Bitness::Unknown;
     return bits == kOwnBits ? Bitness::Own : Bitness::Other;
 }

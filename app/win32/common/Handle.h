@@ -1,5 +1,4 @@
-// A kernel handle with its closer, for the handles the program holds for a
-// while (threads, mutexes): closed once, by whoever owns it last.
+// Kernel handles with their closers: closed once, by whoever owns them last.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +15,24 @@ struct HandleCloser {
 };
 // Null when there is none (the thread and mutex calls give null on failure).
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// A file handle: CreateFileA gives INVALID_HANDLE_VALUE on failure, not null,
+// so it has an owner of its own.
+class UniqueFile {
+public:
+    explicit UniqueFile(HANDLE file) : file_(file) {}
+    ~UniqueFile() {
+        if (valid()) CloseHandle(file_);
+    }
+    UniqueFile(const UniqueFile&) = delete;
+    UniqueFile& operator=(const UniqueFile&) = delete;
+
+    bool valid() const { return file_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return file_; }
+
+private:
+    HANDLE file_;
+};
 
 // Waits at most timeoutMs for handle (a thread's end), handling the messages
 // sent to the calling thread meanwhile: the thread waited for may send to one

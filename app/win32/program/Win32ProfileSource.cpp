@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "Handle.h"
 #include "win32/SystemErrorText.h"
 
 namespace vorbix {
@@ -25,33 +26,35 @@ std::size_t Win32ProfileSource::readStart(const char* path, unsigned char* out, 
     error = 0;
     // Shared as widely as an editor's own handle allows: a file is "held"
     // only when another program keeps others from reading it.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const win32::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
         error = GetLastError();
         return 0;
     }
     DWORD got = 0;
     // A range locked by another program (error 33) fails the read.
-    if (!ReadFile(file, out, clampSize(size), &got, nullptr)) {
+    if (!ReadFile(file.get(), out, clampSize(size), &got, nullptr)) {
         error = GetLastError();
         got = 0;
     }
-    CloseHandle(file);
     return got;
 }
 
 bool Win32ProfileSource::create(const char* path, const void* bytes, std::size_t size, std::uint32_t& error) {
     error = 0;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return false;
-    }
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes, clampSize(size), &written, nullptr) && written == size;
-    if (!whole) error = GetLastError();
-    CloseHandle(file);
+    bool whole = false;
+    {
+        const win32::UniqueFile file(
+            CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) {
+            error = GetLastError();
+            return false;
+        }
+        DWORD written = 0;
+        whole = WriteFile(file.get(), bytes, clampSize(size), &written, nullptr) && written == size;
+        if (!whole) error = GetLastError();
+    }  // closed before a half-written file is removed
     // Half a sample would read as a broken one: nothing rather than that.
     if (!whole) DeleteFileA(path);
     return whole;

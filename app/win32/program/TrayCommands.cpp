@@ -5,6 +5,7 @@
 #include "DialogAbout.h"
 #include "DialogSettings.h"
 #include "Handle.h"
+#include "ProductTexts.h"
 #include "ProgramTexts.h"
 #include "RunningCopy.h"
 #include "TrayIcon.h"
@@ -104,13 +105,13 @@ void TrayCommands::showRunning() {
     alreadyRunning(kThisBuild, shown);
     Win32HookLibrary log(library_);
     logBalloon(log, shown);
-    tray_.ShowBalloon(shown.title, shown.text);
+    tray_.showBalloon(shown.title, shown.text);
 }
 
 void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }
 
 bool TrayCommands::confirmExit() {
-    return MessageBoxA(nullptr, texts::kConfirmExit, texts::kTooltip, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxA(nullptr, texts::kConfirmExit, VORBIX_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TrayCommands::shutDownNow() { exit_.exitNow(); }
