@@ -33,6 +33,18 @@ struct TargetWindowTable {
     WindowHandle hookedWindow = 0;
 };
 
+// The menu's pause: set and cleared by the menu command on the user
+// interface thread, read by the watch thread in every pass.
+class PauseSwitch {
+public:
+    bool paused() const { return paused_.load() != 0; }
+    // Returns the new state.
+    bool toggle() { return (paused_.fetch_xor(1) ^ 1) != 0; }
+
+private:
+    std::atomic<std::uint8_t> paused_{0};
+};
+
 // About 63 KB with the key table: one static instance, not on a stack.
 class AppState {
 public:

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "TrayStatus.h"
+#include "AppState.h"
 
 namespace vorbix {
 

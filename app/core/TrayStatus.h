@@ -1,11 +1,10 @@
 // What the tray says beyond its picture: the tooltip for the watch thread's
 // state, a balloon for each cause that keeps a key from being rewritten
-// (shown once, and the same text in the log), and the menu's pause switch.
+// (shown once, and the same text in the log).
 // All texts are code page 932, cut on whole characters to the shell's room.
 // Nothing here allocates: the watch pass uses it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,18 +87,6 @@ private:
     RecentWindows<kRemembered> otherBitness_;
     RecentWindows<kRemembered> hookFailed_;
     Balloon balloon_;
-};
-
-// The menu's pause: set and cleared by the menu command on the user
-// interface thread, read by the watch thread in every pass.
-class PauseSwitch {
-public:
-    bool paused() const { return paused_.load() != 0; }
-    // Returns the new state.
-    bool toggle() { return (paused_.fetch_xor(1) ^ 1) != 0; }
-
-private:
-    std::atomic<std::uint8_t> paused_{0};
 };
 
 // Texts of the tray, code page 932.

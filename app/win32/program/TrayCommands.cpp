@@ -58,6 +58,10 @@ LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM
 
 LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == runningMessage_ && runningMessage_ != 0) {
+        // The new copy waits for the answer only: it is given before the log
+        // line and the balloon, which may take a busy shell or a held log file
+        // longer than the sender waits.
+        ReplyMessage(kRunningCopyAnswer);
         showRunning();
         return kRunningCopyAnswer;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AppState.h"
 #include "FakeAppSeams.h"
 #include "TextCodes.h"
 #include "Settings.h"
