@@ -137,18 +137,7 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         // The dialog is found by its process and closed with Cancel (its own
         // controls are the dialog tests' matter).
         HWND dialog = nullptr;
-        harness::waitUntil(
-            [&] {
-                dialog = nullptr;
-                HWND found = nullptr;
-                while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                    DWORD process = 0;
-                    GetWindowThreadProcessId(found, &process);
-                    if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-                }
-                return dialog != nullptr;
-            },
-            apprun::kStartTimeoutMs);
+        harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs);
         ASSERT_NE(dialog, nullptr) << "no dialog";
         EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -178,17 +167,7 @@ TEST_F(AppMenu, SettingsOkReloadsOnceOnTheWatchThread) {
     press(kKeyS);
     ASSERT_TRUE(menuClosed());
     HWND dialog = nullptr;
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-            HWND found = nullptr;
-            while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-            }
-            return dialog != nullptr;
-        },
-        apprun::kStartTimeoutMs));
+    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
 
@@ -221,12 +200,8 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     HWND dialog = nullptr;
     ASSERT_TRUE(harness::waitUntil(
         [&] {
-            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, "#32770", title.c_str())) != nullptr;) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-            }
-            return dialog != nullptr;
+            return (dialog = harness::findWindowOf(run.program().id(), "#32770", title.c_str(),
+                                                   harness::Shown::only)) != nullptr;
         },
         apprun::kStartTimeoutMs));
     const int kEditButton = 1019;
