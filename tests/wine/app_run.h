@@ -352,7 +352,9 @@ public:
         if (files.size() != 1) return {};
         return harness::readLog(programDir_ + "\\log\\" + files[0]);
     }
-    std::vector<std::string> programMessages() const { return program_ ? messagesOf(program_->id()) : std::vector<std::string>{}; }
+    std::vector<std::string> programMessages() const {
+        return program_ ? messagesOf(program_->id()) : std::vector<std::string>{};
+    }
     // The messages of one process of the run.
     std::vector<std::string> messagesOf(DWORD processId) const {
         std::vector<std::string> out;
@@ -389,6 +391,7 @@ public:
         return out;
     }
 
+    // The started program's exit question and dialogs.
     HWND chooseExit() { return program_->chooseExit(); }
     HWND waitForBox() const { return program_->waitForBox(); }
     HWND findDialog() const { return program_ ? program_->findDialog() : nullptr; }
