@@ -428,6 +428,23 @@ inline bool typeSentinel(const FixtureView& fixture, std::uint32_t before, DWORD
                                       timeoutMs);
 }
 
+// Whether findWindowOf takes hidden windows too (a tray program's own window
+// is never shown) or only shown ones (a dialog that is up).
+enum class Shown { any, only };
+
+// The first top-level window of the process with that class and title
+// (nullptr: any); nullptr when the process has none. Other processes may
+// have windows of the same class and title: several programs run on the
+// desktop at once.
+inline HWND findWindowOf(DWORD processId, const char* windowClass, const char* title, Shown shown = Shown::any) {
+    for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, windowClass, title)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(found, &process);
+        if (process == processId && (shown == Shown::any || IsWindowVisible(found))) return found;
+    }
+    return nullptr;
+}
+
 // A dialog or message box by its title (code page 932), once it is shown;
 // nullptr when none is shown in time.
 inline HWND waitForDialog(const std::string& title, DWORD timeoutMs) {

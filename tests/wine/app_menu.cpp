@@ -204,12 +204,8 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     HWND dialog = nullptr;
     ASSERT_TRUE(harness::waitUntil(
         [&] {
-            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, "#32770", title.c_str())) != nullptr;) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == run.program().id() && IsWindowVisible(found)) dialog = found;
-            }
-            return dialog != nullptr;
+            return (dialog = harness::findWindowOf(run.program().id(), "#32770", title.c_str(),
+                                                   harness::Shown::only)) != nullptr;
         },
         apprun::kStartTimeoutMs));
     const int kEditButton = 1019;

@@ -235,6 +235,47 @@ inline std::string trayIconTooltip(HWND iconWindow) {
     return text;
 }
 
+// One started tray program: its process, its hidden window and its exit
+// question, each found among the windows of its own process (other copies,
+// or the other build, may run beside it).
+class RunningProgram {
+public:
+    // Started in directory; true once its hidden window is there.
+    bool start(const std::string& path, const std::string& directory) {
+        if (!process_.start(path, "", directory)) return false;
+        return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
+    }
+    harness::ChildProcess& process() { return process_; }
+    DWORD id() const { return process_.id(); }
+    HWND trayWindow() const { return tray_; }
+    HWND findTrayWindow() const { return harness::findWindowOf(process_.id(), kTrayClass, kTrayClass); }
+
+    // Exit from the tray menu's command, answered in the question box.
+    HWND chooseExit() {
+        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
+        return waitForBox();
+    }
+    HWND waitForBox() const {
+        HWND box = nullptr;
+        harness::waitUntil([&] { return (box = findBox()) != nullptr && IsWindowVisible(box); }, kStartTimeoutMs);
+        return box;
+    }
+    HWND findBox() const { return harness::findWindowOf(process_.id(), "#32770", kTitle); }
+    // A dialog of the process that shows, by any title.
+    HWND findDialog() const { return harness::findWindowOf(process_.id(), "#32770", nullptr, harness::Shown::only); }
+    // Exit confirmed with Yes; true when the program then ended.
+    bool exit() {
+        HWND box = chooseExit();
+        if (!box) return false;
+        PostMessageA(box, WM_COMMAND, IDYES, 0);
+        return process_.wait(kStartTimeoutMs, true);
+    }
+
+private:
+    harness::ChildProcess process_;
+    HWND tray_ = nullptr;
+};
+
 class ProgramRun {
 public:
     explicit ProgramRun(const std::string& tag) {
@@ -283,9 +324,12 @@ public:
         HWND window = nullptr;
         DWORD threadId = 0;
     };
-    Fixture* startFixture(const std::string& captionUtf8 = "") {
+    // program: a fixture of another build's instead of this one's copy (the
+    // 32-bit build's beside the 64-bit program).
+    Fixture* startFixture(const std::string& captionUtf8 = "", const std::string& program = "") {
         auto fixture = std::make_unique<Fixture>();
-        if (!fixture->process.start(peer_ + "\\fixture_window.exe", "120", peer_)) return nullptr;
+        if (!fixture->process.start(program.empty() ? peer_ + "\\fixture_window.exe" : program, "120", peer_))
+            return nullptr;
         if (!harness::waitForFixture(fixture->view, fixture->process, kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();
         fixture->threadId = fixture->view.threadId();
@@ -295,23 +339,12 @@ public:
     }
 
     bool startProgram() {
-        program_ = std::make_unique<harness::ChildProcess>();
-        if (!program_->start(programPath(), "", startIn_.empty() ? programDir_ : startIn_)) return false;
-        return harness::waitUntil([&] { return (tray_ = findTrayWindow()) != nullptr; }, kStartTimeoutMs);
+        program_ = std::make_unique<RunningProgram>();
+        return program_->start(programPath(), startIn_.empty() ? programDir_ : startIn_);
     }
-    harness::ChildProcess& program() { return *program_; }
+    harness::ChildProcess& program() { return program_->process(); }
     std::string programPath() const { return programDir_ + "\\" + kProgramFile; }
-    HWND trayWindow() const { return tray_; }
-    // The program's hidden window, of this run's process.
-    HWND findTrayWindow() const {
-        HWND found = nullptr;
-        while ((found = FindWindowExA(nullptr, found, kTrayClass, kTrayClass)) != nullptr) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(found, &process);
-            if (program_ && process == program_->id()) return found;
-        }
-        return nullptr;
-    }
+    HWND trayWindow() const { return program_ ? program_->trayWindow() : nullptr; }
 
     // The messages of the log so far, of every process.
     std::vector<harness::LogLine> log() const {
@@ -320,9 +353,13 @@ public:
         return harness::readLog(programDir_ + "\\log\\" + files[0]);
     }
     std::vector<std::string> programMessages() const {
+        return program_ ? messagesOf(program_->id()) : std::vector<std::string>{};
+    }
+    // The messages of one process of the run.
+    std::vector<std::string> messagesOf(DWORD processId) const {
         std::vector<std::string> out;
         for (const auto& line : log())
-            if (program_ && line.processId == program_->id()) out.push_back(line.message);
+            if (line.processId == processId) out.push_back(line.message);
         return out;
     }
     // Index of the first message equal to text (or beginning with it when
@@ -342,7 +379,7 @@ public:
     std::size_t messageCount() const { return programMessages().size(); }
 
     // The user interface thread: the tray window's.
-    DWORD trayThreadId() const { return GetWindowThreadProcessId(tray_, nullptr); }
+    DWORD trayThreadId() const { return GetWindowThreadProcessId(trayWindow(), nullptr); }
     // Messages of the program's own: not the library's, its banners' lines
     // or trace lines.
     std::vector<std::string> ownMessages(DWORD processId) const {
@@ -354,51 +391,17 @@ public:
         return out;
     }
 
-    // Exit from the tray menu's command, answered in the question box.
-    HWND chooseExit() {
-        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
-        return waitForBox();
-    }
-    HWND waitForBox() const {
-        HWND box = nullptr;
-        harness::waitUntil([&] { return (box = findBox()) != nullptr && IsWindowVisible(box); }, kStartTimeoutMs);
-        return box;
-    }
-    HWND findBox() const {
-        HWND found = nullptr;
-        while ((found = FindWindowExA(nullptr, found, "#32770", kTitle)) != nullptr) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(found, &process);
-            if (program_ && process == program_->id()) return found;
-        }
-        return nullptr;
-    }
-    // A visible dialog of the program's process (the last one found), by
-    // any title; null when none shows.
-    HWND findDialog() const {
-        HWND dialog = nullptr;
-        HWND found = nullptr;
-        while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)) != nullptr) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(found, &process);
-            if (program_ && process == program_->id() && IsWindowVisible(found)) dialog = found;
-        }
-        return dialog;
-    }
-    // Exit confirmed with Yes; true when the program then ended.
-    bool exitProgram() {
-        HWND box = chooseExit();
-        if (!box) return false;
-        PostMessageA(box, WM_COMMAND, IDYES, 0);
-        return program_->wait(kStartTimeoutMs, true);
-    }
+    // The started program's exit question and dialogs.
+    HWND chooseExit() { return program_->chooseExit(); }
+    HWND waitForBox() const { return program_->waitForBox(); }
+    HWND findDialog() const { return program_ ? program_->findDialog() : nullptr; }
+    bool exitProgram() { return program_->exit(); }
 
 private:
     std::string bin_, dir_, peer_, programDir_, startIn_;
     bool keep_ = false;
     std::vector<std::unique_ptr<Fixture>> fixtures_;
-    std::unique_ptr<harness::ChildProcess> program_;
-    HWND tray_ = nullptr;
+    std::unique_ptr<RunningProgram> program_;
 };
 
 // A test of one program run; a failed test prints the run's log and keeps

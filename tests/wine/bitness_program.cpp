@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,16 @@
 namespace apprun {
 namespace {
 
-// One of the two tray programs, run from the test's directory.
+// One of the two tray programs, run from the test's directory, and the
+// lines it writes about the fixtures.
 class Program {
 public:
     Program(const char* exe, const char* otherExe) : exe_(exe), otherExe_(otherExe) {}
-    ~Program() { stop(); }
 
-    bool start(const std::string& dir) {
-        if (!process_.start(dir + "\\" + exe_, "", dir)) return false;
-        return harness::waitUntil([&] { return (tray_ = findTray()) != nullptr; }, apprun::kStartTimeoutMs);
-    }
+    bool start(const std::string& dir) { return running_.start(dir + "\\" + exe_, dir); }
     // Exit from the tray menu, confirmed in the question box.
-    bool stop() {
-        if (!process_.running()) return true;
-        PostMessageA(tray_, WM_COMMAND, IDM_EXIT, 0);
-        HWND box = nullptr;
-        harness::waitUntil([&] { return (box = findOwn("#32770", apprun::kTitle)) != nullptr && IsWindowVisible(box); },
-                           apprun::kStartTimeoutMs);
-        if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
-        return process_.wait(apprun::kStartTimeoutMs, true);
-    }
-    DWORD id() const { return process_.id(); }
+    bool stop() { return !running_.process().running() || running_.exit(); }
+    DWORD id() const { return running_.id(); }
     const std::string& exe() const { return exe_; }
 
     std::string foundLine(HWND window) const {
@@ -57,81 +45,41 @@ private:
     static std::string hex(HWND window) {
         return apprun::hwndText(window).substr(2);  // without "0x"
     }
-    HWND findTray() const { return findOwn(apprun::kTrayClass, apprun::kTrayClass); }
-    HWND findOwn(const char* windowClass, const char* title) const {
-        HWND found = nullptr;
-        while ((found = FindWindowExA(nullptr, found, windowClass, title)) != nullptr) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(found, &process);
-            if (process == process_.id()) return found;
-        }
-        return nullptr;
-    }
 
     std::string exe_, otherExe_;
-    harness::ChildProcess process_;
-    HWND tray_ = nullptr;
+    RunningProgram running_;
 };
 
-class BitnessProgram : public ::testing::Test {
+// The run's directory holds both builds' programs and libraries; its log,
+// both programs' lines.
+class BitnessProgram : public ProgramTest {
 protected:
+    BitnessProgram() : ProgramTest("bitness") {}
     void SetUp() override {
         ASSERT_TRUE(harness::fileExists(i686_ + "\\Vorbix.exe"))
             << "the 32-bit build is not there (" << i686_ << "): build the windows preset before these tests";
-        ASSERT_FALSE(dir_.empty());
-        SetEnvironmentVariableA("TZ", "JST-9");
-        for (const auto& file : {std::make_pair(i686_, std::string("Vorbix.exe")),
-                                 std::make_pair(i686_, std::string("Vorbix.dll")),
-                                 std::make_pair(harness::moduleDirectory(), std::string(VORBIX_EXE_FILE)),
-                                 std::make_pair(harness::moduleDirectory(), std::string(VORBIX_DLL_FILE))})
-            ASSERT_TRUE(CopyFileA((file.first + "\\" + file.second).c_str(), (dir_ + "\\" + file.second).c_str(), FALSE))
-                << file.second;
-        ASSERT_TRUE(harness::writeWholeFile(dir_ + "\\Vorbix.ini", kFixtureSettings));
-        wide_ = startFixture(harness::moduleDirectory());
-        narrow_ = startFixture(i686_);
+        ASSERT_FALSE(run.dir().empty());
+        ASSERT_TRUE(run.copyProgram()) << VORBIX_EXE_FILE;
+        for (const char* name : {"Vorbix.exe", "Vorbix.dll"})
+            ASSERT_TRUE(CopyFileA((i686_ + "\\" + name).c_str(), (run.dir() + "\\" + name).c_str(), FALSE)) << name;
+        ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+        wide_ = run.startFixture();
+        narrow_ = run.startFixture("", i686_ + "\\fixture_window.exe");
         ASSERT_NE(wide_, nullptr);
         ASSERT_NE(narrow_, nullptr);
     }
     void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : log()) std::printf("  %s\n", line.raw.c_str());
-            std::printf("run directory kept: %s\n", dir_.c_str());
-        }
         narrowProgram_.stop();
         wideProgram_.stop();
-        for (auto* fixture : {wide_, narrow_})
-            if (fixture) PostMessageA(fixture->window, WM_CLOSE, 0, 0);
-        for (auto& fixture : fixtures_) fixture->process.wait(apprun::kStartTimeoutMs, true);
-        if (!HasFailure()) harness::removeTree(dir_);
+        ProgramTest::TearDown();
     }
 
-    ProgramRun::Fixture* startFixture(const std::string& bin) {
-        auto fixture = std::make_unique<ProgramRun::Fixture>();
-        if (!fixture->process.start(bin + "\\fixture_window.exe", "120", "")) return nullptr;
-        if (!harness::waitForFixture(fixture->view, fixture->process, apprun::kStartTimeoutMs)) return nullptr;
-        fixture->window = fixture->view.window();
-        fixture->threadId = fixture->view.threadId();
-        fixtures_.push_back(std::move(fixture));
-        return fixtures_.back().get();
-    }
-
-    std::vector<harness::LogLine> log() const {
-        const auto files = harness::listFiles(dir_ + "\\log", "log#0*.txt");
-        if (files.size() != 1) return {};
-        return harness::readLog(dir_ + "\\log\\" + files[0]);
-    }
-    std::vector<std::string> messagesOf(const Program& program) const {
-        std::vector<std::string> out;
-        for (const auto& line : log())
-            if (line.processId == program.id()) out.push_back(line.message);
-        return out;
-    }
     int count(const Program& program, const std::string& text) const {
-        const auto messages = messagesOf(program);
+        const auto messages = run.messagesOf(program.id());
         return static_cast<int>(std::count(messages.begin(), messages.end(), text));
     }
     int countStarting(const Program& program, const std::string& text) const {
-        const auto messages = messagesOf(program);
+        const auto messages = run.messagesOf(program.id());
         return static_cast<int>(std::count_if(messages.begin(), messages.end(),
                                               [&](const std::string& m) { return m.rfind(text, 0) == 0; }));
     }
@@ -159,8 +107,6 @@ protected:
     }
 
     const std::string i686_ = VORBIX_I686_BIN;
-    const std::string dir_ = harness::makeRunDirectory("bitness");
-    std::vector<std::unique_ptr<ProgramRun::Fixture>> fixtures_;
     ProgramRun::Fixture* wide_ = nullptr;    // 64-bit fixture window
     ProgramRun::Fixture* narrow_ = nullptr;  // 32-bit fixture window
     apprun::OwnWindow away_;
@@ -174,7 +120,7 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
 
     {
         SCOPED_TRACE("the 32-bit program alone, the 64-bit fixture in front");
-        ASSERT_TRUE(narrowProgram_.start(dir_));
+        ASSERT_TRUE(narrowProgram_.start(run.dir()));
         ASSERT_TRUE(toFront(wide_));
         ASSERT_TRUE(waitForCount(narrowProgram_, narrowProgram_.otherBitnessLine(wide_->window), 1));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*wide_, kQ)), std::vector<int>{kQ}) << "a key passed unchanged";
@@ -192,7 +138,7 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
     }
     {
         SCOPED_TRACE("both programs, the 64-bit fixture in front");
-        ASSERT_TRUE(wideProgram_.start(dir_)) << "the second build refused to start beside the first";
+        ASSERT_TRUE(wideProgram_.start(run.dir())) << "the second build refused to start beside the first";
         ASSERT_TRUE(toFront(wide_));
         ASSERT_TRUE(waitForHook(wideProgram_, wide_->window, 1));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*wide_, kQ)), std::vector<int>{kA}) << "rewritten by the table";
@@ -233,7 +179,7 @@ TEST_F(BitnessProgram, ATargetOfTheOtherBitnessGivesOneBalloonPerWindow) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(row.program.start(dir_));
+        ASSERT_TRUE(row.program.start(run.dir()));
         const std::string line = harness::utf8ToAnsi("TRAY BALLOON   -> " + row.program.otherBitnessBalloon());
         ASSERT_TRUE(toFront(row.fixture));
         ASSERT_TRUE(waitForCount(row.program, line, 1));
