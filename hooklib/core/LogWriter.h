@@ -42,9 +42,12 @@ public:
     LogLock& operator=(const LogLock&) = delete;
     void enter();
     // Takes the lock only when no thread holds it, this one included (a
-    // line written from a message loop inside the writer's own box); false
-    // otherwise, at once.
+    // line written from a message loop inside the writer's own box: false at
+    // once). Another thread's hold is waited out for a moment at most
+    // (kTryEnterMs), as long as one line takes: two threads ending together
+    // lose no line to the console, and a box or retries are not waited for.
     bool tryEnter();
+    static constexpr unsigned kTryEnterMs = 200;
     void leave();
     bool held() const { return held_ != 0; }
 

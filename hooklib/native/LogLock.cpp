@@ -1,7 +1,9 @@
 // The log lock on the host: a recursive mutex in the lock's storage, so that
 // the tests meet the same lock as a critical section is on Windows: its owner
 // may enter it again, and tryEnter refuses that.
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <new>
 
 #include "LogWriter.h"
@@ -40,7 +42,12 @@ void LogLock::enter() {
 
 bool LogLock::tryEnter() {
     HostLock& lock = lockOf(storage_);
-    if (!lock.mutex.try_lock()) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTryEnterMs);
+    while (!lock.mutex.try_lock()) {
+        // Held by another thread: an ordinary line is done within the moment.
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (lock.depth > 0) {
         lock.mutex.unlock();
         return false;

@@ -30,7 +30,12 @@ void LogLock::enter() {
 
 bool LogLock::tryEnter() {
     CRITICAL_SECTION* section = sectionOf(storage_);
-    if (!TryEnterCriticalSection(section)) return false;
+    const ULONGLONG end = GetTickCount64() + kTryEnterMs;
+    while (!TryEnterCriticalSection(section)) {
+        // Held by another thread: an ordinary line is done within the moment.
+        if (GetTickCount64() >= end) return false;
+        Sleep(1);
+    }
     // A critical section lets its owner in again: that would be a second
     // write inside the one this thread has not finished.
     if (section->RecursionCount > 1) {

@@ -1,9 +1,10 @@
 // Once the exit is decided the log never holds up the end: a line makes one
-// attempt, waits for no retry and no box, does not wait for the lock that
-// another write holds (also not one of the same thread, inside its own box),
-// and what cannot be written at once goes to the console.
+// attempt, waits for no retry and no box, waits for the lock that another
+// write holds only for a moment (and not at all for one of the same thread,
+// inside its own box), and what cannot be written then goes to the console.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -152,6 +153,36 @@ TEST(LogNoWait, ARetryUnderWayWhenTheExitIsDecidedStops) {
     EXPECT_EQ(count(fake.console, "< Logfile open error"), 2u);
     EXPECT_EQ(count(fake.console, std::string(kStamp) + "TARGET WINDOW -> INACTIVE *STOP*\n"), 1u);
     EXPECT_EQ(writer.destination(), DateRotated);
+}
+
+// Two threads that end together: the end line waits out another thread's
+// ordinary line, which holds the lock only while it is appended, and both
+// reach the file.
+TEST(LogNoWait, AnotherThreadsOrdinaryLineIsWaitedOutAndBothReachTheFile) {
+    struct SlowAppend : FakeLogPlatform {
+        std::function<void()> inAppend;
+        int appendToFile(const char* path, const char* bytes, std::size_t length, const LogDate* keep) override {
+            if (inAppend) inAppend();
+            return FakeLogPlatform::appendToFile(path, bytes, length, keep);
+        }
+    } fake;
+    LogWriter writer(fake);
+    writer.configure(DateRotated, kDirectory, DayOfWeek);
+    writer.stopWaiting();
+    std::thread ender;
+    bool first = true;
+    fake.inAppend = [&] {
+        if (!first) return;
+        first = false;
+        // The end line starts while this line holds the lock, and finds it
+        // taken; it is given the moment this append takes.
+        ender = std::thread([&] { writer.write(1, "%s", kEndLine); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    writer.write(1, "%s", "WINDOW WATCH THREAD STOP");
+    ender.join();
+    EXPECT_EQ(fake.files[kFile].bytes, std::string(kStamp) + "WINDOW WATCH THREAD STOP\r\n" + kStamp + kEndLine + "\r\n");
+    EXPECT_TRUE(fake.console.empty()) << fake.console;
 }
 
 TEST(LogNoWait, AWritableLogStillGetsTheLine) {
