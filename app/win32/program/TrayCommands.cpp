@@ -58,12 +58,16 @@ LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM
 
 LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == runningMessage_ && runningMessage_ != 0) {
-        // The new copy waits for the answer only: it is given before the log
-        // line and the balloon, which may take a busy shell or a held log file
-        // longer than the sender waits.
-        ReplyMessage(kRunningCopyAnswer);
-        showRunning();
+        // The new copy waits for the answer only. A sent message also arrives
+        // inside this thread's own calls that wait on another (the shell's
+        // tray, while the tray icon's lock is held): the balloon is shown
+        // later, from the message loop, by a message posted to this window.
+        PostMessageA(window, kShowRunningMessage, 0, 0);
         return kRunningCopyAnswer;
+    }
+    if (message == kShowRunningMessage) {
+        showRunning();
+        return 0;
     }
     const bool quitBefore = state_.quitRequested.load() != 0;
     switch (message) {

@@ -56,6 +56,10 @@ private:
     // when the end came first.
     bool dialogMayOpen() const;
 
+    // Posted to the tray window by the answer to a second start: the balloon
+    // that says this copy runs (after the tray icon's callback, WM_USER + 1).
+    static constexpr UINT kShowRunningMessage = WM_USER + 2;
+
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Another start of this build was made: the balloon that says this copy runs.
     void showRunning();
