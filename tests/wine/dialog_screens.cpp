@@ -21,6 +21,7 @@
 #include "DialogAbout.h"
 #include "DialogSettings.h"
 #include "Modes.h"
+#include "QuietAppSeams.h"
 #include "Vorbix.h"
 #include "WineHarness.h"
 
@@ -28,24 +29,13 @@ namespace {
 
 constexpr DWORD kTimeoutMs = 15000;
 
-class FileProfile : public vorbix::ProfileSource {
+class FileProfile : public vorbix::QuietFileCalls {
 public:
     std::size_t read(const char* path, const char* section, const char* key, char* out, std::size_t size) override {
         return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), path);
     }
     // The screenshots change nothing.
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return 0;
-    }
-    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return true;
-    }
-    void errorText(std::uint32_t, char* out, std::size_t size) override {
-        if (size > 0) out[0] = 0;
-    }
 };
 
 bool writeMarker(const std::string& path, HWND window) {

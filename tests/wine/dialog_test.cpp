@@ -25,6 +25,7 @@
 #include "DialogSettings.h"
 #include "Library.h"
 #include "Modes.h"
+#include "QuietAppSeams.h"
 #include "Settings.h"
 #include "SharedHookState.h"
 #include "Vorbix.h"
@@ -388,7 +389,7 @@ vorbix::WindowHandle handleOf(HWND window) { return reinterpret_cast<vorbix::Win
 
 // The real settings file, with a gate that can hold the dialog's thread in a
 // write, as a slow disk or a locked file would.
-class GatedProfile : public vorbix::ProfileSource {
+class GatedProfile : public vorbix::QuietFileCalls {
 public:
     GatedProfile() : gate_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
     ~GatedProfile() override { CloseHandle(gate_); }
@@ -404,17 +405,6 @@ public:
             return false;
         }
         return WritePrivateProfileStringA(section, key, text, path) != 0;
-    }
-    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return 0;
-    }
-    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return true;
-    }
-    void errorText(std::uint32_t, char* out, std::size_t size) override {
-        if (size > 0) out[0] = 0;
     }
 
     void close() { ResetEvent(gate_); }

@@ -11,9 +11,27 @@
 
 namespace vorbix {
 
+// The file-level calls of a profile that only its values matter for: the
+// file reads as there and without a mark, a new file is written, and no error
+// has a text. The profiles of the tests derive from it.
+class QuietFileCalls : public ProfileSource {
+public:
+    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return 0;
+    }
+    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    void errorText(std::uint32_t, char* out, std::size_t size) override {
+        if (size > 0) out[0] = 0;
+    }
+};
+
 // Values from a fixed table of section, key and value; every other key is
 // missing.
-class QuietProfile : public ProfileSource {
+class QuietProfile : public QuietFileCalls {
 public:
     struct Value {
         const char* section;
@@ -39,17 +57,6 @@ public:
         return n;
     }
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return 0;
-    }
-    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return true;
-    }
-    void errorText(std::uint32_t, char* out, std::size_t size) override {
-        if (size > 0) out[0] = 0;
-    }
     // The table's keys of the section, "key=value" each; cut texts are left
     // out rather than cut.
     std::size_t readSection(const char*, const char* section, char* out, std::size_t size) override {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KeyLine.h"
+#include "QuietAppSeams.h"
 #include "Settings.h"
 #include "WatchRig.h"
 
@@ -171,24 +172,13 @@ TEST(LoadSettings, EveryReadUsesTheFullPathOfTheCurrentDirectory) {
 }
 
 // A profile source that writes more than it was asked to and no NUL.
-class OverrunningProfile : public ProfileSource {
+class OverrunningProfile : public QuietFileCalls {
 public:
     std::size_t read(const char*, const char*, const char*, char* out, std::size_t size) override {
         std::memset(out, 'x', size);
         return size + 10;
     }
     bool write(const char*, const char*, const char*, const char*) override { return true; }
-    std::size_t readStart(const char*, unsigned char*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return 0;
-    }
-    bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
-        error = 0;
-        return true;
-    }
-    void errorText(std::uint32_t, char* out, std::size_t size) override {
-        if (size > 0) out[0] = 0;
-    }
 };
 
 TEST(ReadSetting, TheValueEndsInsideTheBufferWhateverTheReaderReturns) {
