@@ -7,6 +7,7 @@
 #   check_dll.sh file.dll [--format pei-i386|pei-x86-64] [--shared-section NAME MINBYTES]
 #                [--export NAME]... [--no-export NAME]...
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/pe_format.sh"
 dll=$1; shift
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 format=pei-i386
@@ -14,14 +15,7 @@ if [ "${1:-}" = --format ]; then format=$2; shift 2; fi
 fail=0
 headers=$("$objdump" -p "$dll")
 
-grep -q "file format $format\$" <<<"$headers" || { echo "not $format: $dll"; fail=1; }
-# The optional header's magic tells PE32 (10b) from PE32+ (20b) whatever objdump calls the format.
-case $format in
-  pei-i386) magic=010b ;;
-  pei-x86-64) magic=020b ;;
-  *) echo "unknown format $format"; exit 2 ;;
-esac
-grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || { echo "optional header magic is not $magic: $dll"; fail=1; }
+check_pe_format "$headers" "$dll" "$format" || fail=1
 
 # The libraries every Windows installation has; nothing of MinGW's runtime.
 allowed='^(kernel32|user32|imm32|gdi32|advapi32|shell32|comctl32|comdlg32|ole32|oleaut32|msvcrt|ntdll)\.dll$'

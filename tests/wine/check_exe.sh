@@ -5,19 +5,14 @@
 # such as "103 MENU" or "143 14 /* RT_GROUP_ICON */", matched at its start).
 #   check_exe.sh file.exe --format pei-i386|pei-x86-64 [--resource TEXT]...
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/pe_format.sh"
 exe=$1; shift
 [ "${1:-}" = --format ] || { echo "usage: check_exe.sh file.exe --format FORMAT [--resource TEXT]..."; exit 2; }
 format=$2; shift 2
 objdump=${OBJDUMP:?} windres=${WINDRES:?}
 fail=0
 headers=$("$objdump" -p "$exe")
-grep -q "file format $format\$" <<<"$headers" || { echo "not $format: $exe"; fail=1; }
-case $format in
-  pei-i386) magic=010b ;;
-  pei-x86-64) magic=020b ;;
-  *) echo "unknown format $format"; exit 2 ;;
-esac
-grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || { echo "optional header magic is not $magic: $exe"; fail=1; }
+check_pe_format "$headers" "$exe" "$format" || fail=1
 grep -Eq "^Subsystem[[:space:]]+00000002" <<<"$headers" || { echo "not a GUI program: $exe"; fail=1; }
 resources=$("$windres" -i "$exe" -O rc)
 while [ $# -gt 0 ]; do
