@@ -43,6 +43,11 @@ public:
         out.processId = process;
         out.threadId = thread;
     }
+    std::uint32_t monotonicMs() override {
+        timespec clock{};
+        clock_gettime(CLOCK_MONOTONIC, &clock);
+        return static_cast<std::uint32_t>(clock.tv_sec * 1000 + clock.tv_nsec / 1000000);
+    }
     std::uint32_t fileSize(const char* path) override {
         const int fd = open(posix(path), O_RDONLY);
         if (fd < 0) return 0xFFFFFFFFu;

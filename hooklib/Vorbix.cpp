@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 
+#include "DrainThread.h"
 #include "HookEngine.h"
 #include "Lifecycle.h"
 #include "SharedHookState.h"
@@ -28,6 +30,38 @@ std::optional<Win32Platform> gPlatform;
 std::optional<vorbix::Lifecycle> gLibrary;
 
 vorbix::Lifecycle* library() { return gLibrary && gLibrary->attached() ? &*gLibrary : nullptr; }
+
+// The drain of the ring runs in a process while it holds a CVorbix object:
+// the first object starts it, the last one stops it.
+SRWLOCK gDrainLock = SRWLOCK_INIT;
+int gObjects = 0;
+// A plain pointer: at the end of a process that still holds an object the
+// thread is gone, and nothing of it may run at the library's unload.
+DrainThread* gDrain = nullptr;
+// The last drain waits up to 200 ms for lines still being written.
+constexpr DWORD kDrainStopWaitMs = 3000;
+
+void objectMade() noexcept {
+    AcquireSRWLockExclusive(&gDrainLock);
+    if (gObjects++ == 0 && library() != nullptr) {
+        try {
+            gDrain = DrainThread::start(gShared, &GST_KeyProc).release();
+        } catch (...) {
+            // Without a drain every process writes its own lines.
+        }
+    }
+    ReleaseSRWLockExclusive(&gDrainLock);
+}
+
+void objectGone() noexcept {
+    AcquireSRWLockExclusive(&gDrainLock);
+    if (gObjects > 0 && --gObjects == 0 && gDrain != nullptr) {
+        // A thread that does not end still uses its object: it is left.
+        if (gDrain->stop(kDrainStopWaitMs)) delete gDrain;
+        gDrain = nullptr;
+    }
+    ReleaseSRWLockExclusive(&gDrainLock);
+}
 
 BOOL attachProcess(HINSTANCE instance) {
     gPlatform.emplace(&GST_KeyProc);
@@ -48,15 +82,16 @@ void detachProcess(bool processEnding) {
 
 // Handles are pointer-sized, so the block differs per architecture;
 // tests/wine/dll.cmake checks .SH_DATA for these sizes. The installed flag
-// sits in the padding after the flags, so no other field moved for it.
+// sits in the padding after the flags, and the line ring comes last, so no
+// other field moved for either.
 #ifdef _WIN64
-static_assert(sizeof(vorbix::SharedHookState) == 61776 && offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
+static_assert(sizeof(vorbix::SharedHookState) == 127344 && offsetof(vorbix::SharedHookState, ring) == 61776 && offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61728 &&
                   offsetof(vorbix::SharedHookState, hookInstalled) == 61742 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61744,
               "shared block layout, x86-64");
 #else
-static_assert(sizeof(vorbix::SharedHookState) == 61748 && offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
+static_assert(sizeof(vorbix::SharedHookState) == 127320 && offsetof(vorbix::SharedHookState, ring) == 61752 && offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61720 &&
                   offsetof(vorbix::SharedHookState, hookInstalled) == 61730 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61732,
@@ -105,9 +140,12 @@ CVorbix::CVorbix() {
     std::setlocale(LC_ALL, "Japanese");
     _putenv("TZ=JST-9");
     _tzset();
+    objectMade();
 }
 
-CVorbix::~CVorbix() = default;
+CVorbix::CVorbix(const CVorbix&) { objectMade(); }
+
+CVorbix::~CVorbix() { objectGone(); }
 
 CVorbix& CVorbix::operator=(const CVorbix&) { return *this; }
 

@@ -18,7 +18,11 @@
 
 class VORBIX_API CVorbix {
 public:
+    // While a process holds an object, its library drains the lines that
+    // hooked programs leave in the shared block into the log files; the
+    // last object's end drains the rest.
     CVorbix();
+    CVorbix(const CVorbix& other);
     ~CVorbix();
     CVorbix& operator=(const CVorbix& other);
 

@@ -68,6 +68,9 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
         process_.module = module;
         log_.emplace(platform_);
         log_->configure(DateRotated, shared_.logDirectory, DayOfWeek);
+        // A hooked program's lines, these ones too, go to the process that
+        // drains the ring, while one does: no file work in that program.
+        log_->setRing(&shared_.ring);
         process_.log = &*log_;
 
         if (first) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Cp932.h"
+#include "LogRing.h"
 
 namespace vorbix {
 
@@ -305,6 +306,8 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     folderHeld_ = false;
     passingTold_ = false;
     batchLength_ = 0;
+    batchWaiting_.store(false, std::memory_order_relaxed);
+    toFile_.store(false, std::memory_order_relaxed);
     hasCurrent_ = false;
     hasPrevious_ = false;
     if (destination_ == Console) return;
@@ -344,6 +347,9 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
         destination_ = Console;
         rotation_ = 0;
     }
+    // Only date rotation goes through the ring: a size-rotated file is
+    // rotated by the size its own writer sees.
+    toFile_.store(destination_ == DateRotated, std::memory_order_relaxed);
 }
 
 void LogWriter::setLevel(std::int32_t level) {
@@ -500,6 +506,11 @@ LogWriter::~LogWriter() { endBatch(Attempts::Once); }
 void LogWriter::endBatch(Attempts attempts) noexcept { emit(nullptr, 0, {attempts, Flush::Now}); }
 
 void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy) noexcept {
+    // In a process that another one drains for, the line goes to the ring,
+    // before any lock: the process's lines waiting in its batch go first.
+    if (message != nullptr && ring_ != nullptr && toFile_.load(std::memory_order_relaxed) &&
+        !batchWaiting_.load(std::memory_order_relaxed) && putInRing(message, length))
+        return;
     if (waitsEnded()) policy.attempts = Attempts::NoWait;
     try {
         const LogLockGuard guard(lock_, policy.attempts == Attempts::NoWait ? LogLockGuard::Mode::TryOnly
@@ -508,6 +519,46 @@ void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy
             emitLocked(message, length, policy);
         else if (message != nullptr)
             writeUnlockedToConsole(message, length);
+    } catch (...) {
+        try {
+            platform_.consoleWrite(kException);
+        } catch (...) {
+        }
+    }
+}
+
+bool LogWriter::putInRing(const char* message, std::size_t length) noexcept {
+    LogStamp stamp;
+    platform_.now(stamp);
+    char prefix[48];
+    const std::size_t prefixLength = formatStamp(prefix, stamp);
+    if (prefixLength == 0) return false;
+    const ring::LineParts line{prefix, prefixLength, message, length,
+                               ring::packDate(stamp.year, stamp.month, stamp.day, stamp.weekday)};
+    return ring::put(*ring_, stamp.processId, platform_.monotonicMs(), line) == ring::PutResult::Put;
+}
+
+void LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t date) noexcept {
+    if (bytes == nullptr || length == 0) return;
+    try {
+        const LogLockGuard guard(lock_);
+        stamp_.now(platform_);
+        const std::int64_t today = secondsOf(stamp_) / 86400;
+        ring::unpackDate(date, stamp_);
+        const std::int64_t lineDay = secondsOf(stamp_) / 86400;
+        fileNames(false);
+        // A line more than a day old (left in the ring by a drain that was
+        // killed, and drained days later) could name a file of a later
+        // date, which its date check would empty: the console has it.
+        if (destination_ == Console || !hasCurrent_ || today - lineDay > 1 || lineDay > today ||
+            (folderHeld_ && !folderRetryDue())) {
+            writeBatchToConsole(bytes, length);
+            return;
+        }
+        if (batchLength_ > 0) flushBatch(Attempts::Once);
+        startBatch(length);
+        const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
+        appendWithRetries(bytes, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, Attempts::Once);
     } catch (...) {
         try {
             platform_.consoleWrite(kException);
@@ -530,39 +581,44 @@ void LogWriter::writeUnlockedToConsole(const char* message, std::size_t length) 
     platform_.consoleWrite(line);
 }
 
+std::size_t LogWriter::formatStamp(char* out, const LogStamp& t) {
+    if (!(t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 && t.day >= 0 && t.day <= 99 &&
+          t.hour >= 0 && t.hour <= 99 && t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
+          t.millisecond >= 0 && t.millisecond <= 999))
+        return 0;
+    // The stamp by hand: formatting it costs as much as the message's own
+    // formatting, on every traced keystroke. At most 43 bytes.
+    char* p = out;
+    p = putDecimal(p, static_cast<unsigned>(t.year), 4);
+    *p++ = '-';
+    p = putDecimal(p, static_cast<unsigned>(t.month), 2);
+    *p++ = '-';
+    p = putDecimal(p, static_cast<unsigned>(t.day), 2);
+    *p++ = ' ';
+    p = putDecimal(p, static_cast<unsigned>(t.hour), 2);
+    *p++ = ':';
+    p = putDecimal(p, static_cast<unsigned>(t.minute), 2);
+    *p++ = ':';
+    p = putDecimal(p, static_cast<unsigned>(t.second), 2);
+    *p++ = '.';
+    p = putDecimal(p, static_cast<unsigned>(t.millisecond), 3);
+    *p++ = ' ';
+    p = putHex(p, t.processId);
+    *p++ = '-';
+    p = putHex(p, t.threadId);
+    *p++ = '>';
+    *p++ = ' ';
+    return static_cast<std::size_t>(p - out);
+}
+
 std::size_t LogWriter::formatLine(char* line, const LogStamp& t, const char* message, std::size_t length) {
     // Room for the line end ("\r\n" or "\n") and the NUL behind the line.
     constexpr std::size_t kRoom = kLineBytes - 2;
-    if (t.year >= 0 && t.year <= 9999 && t.month >= 0 && t.month <= 99 && t.day >= 0 && t.day <= 99 &&
-        t.hour >= 0 && t.hour <= 99 && t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
-        t.millisecond >= 0 && t.millisecond <= 999) {
-        // The stamp by hand: formatting it costs as much as the message's
-        // own formatting, on every traced keystroke. At most 43 bytes, so a
-        // 4095-byte message always fits.
-        char* out = line;
-        out = putDecimal(out, static_cast<unsigned>(t.year), 4);
-        *out++ = '-';
-        out = putDecimal(out, static_cast<unsigned>(t.month), 2);
-        *out++ = '-';
-        out = putDecimal(out, static_cast<unsigned>(t.day), 2);
-        *out++ = ' ';
-        out = putDecimal(out, static_cast<unsigned>(t.hour), 2);
-        *out++ = ':';
-        out = putDecimal(out, static_cast<unsigned>(t.minute), 2);
-        *out++ = ':';
-        out = putDecimal(out, static_cast<unsigned>(t.second), 2);
-        *out++ = '.';
-        out = putDecimal(out, static_cast<unsigned>(t.millisecond), 3);
-        *out++ = ' ';
-        out = putHex(out, t.processId);
-        *out++ = '-';
-        out = putHex(out, t.threadId);
-        *out++ = '>';
-        *out++ = ' ';
-        std::memcpy(out, message, length);
-        out += length;
-        *out = 0;
-        return static_cast<std::size_t>(out - line);
+    if (const std::size_t stampLength = formatStamp(line, t)) {
+        // A 4095-byte message always fits behind the longest stamp.
+        std::memcpy(line + stampLength, message, length);
+        line[stampLength + length] = 0;
+        return stampLength + length;
     }
     // "%4.4X" prints what the documented "%04.4X" prints (the 0 flag is
     // ignored beside a precision) without the compiler's warning.
@@ -587,6 +643,11 @@ void LogWriter::consoleLine(const char* format, int number) {
 }
 
 void LogWriter::emitLocked(const char* message, std::size_t length, WritePolicy policy) {
+    emitBatched(message, length, policy);
+    batchWaiting_.store(batchLength_ > 0, std::memory_order_relaxed);
+}
+
+void LogWriter::emitBatched(const char* message, std::size_t length, WritePolicy policy) {
     const Attempts attempts = policy.attempts;
     if (message == nullptr) {
         flushBatch(attempts);
@@ -642,7 +703,7 @@ void LogWriter::flushBatch(Attempts attempts) {
     // the opened file; deleting it by name first would also delete a line
     // that another process appended between the check and the delete.
     const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
-    appendWithRetries(length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, attempts);
+    appendWithRetries(batch_, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, attempts);
 }
 
 void LogWriter::writeLineToConsole(std::size_t lineLength) {
@@ -651,16 +712,16 @@ void LogWriter::writeLineToConsole(std::size_t lineLength) {
     platform_.consoleWrite(line_);
 }
 
-void LogWriter::writeBatchToConsole(std::size_t batchLength) {
+void LogWriter::writeBatchToConsole(char* bytes, std::size_t batchLength) {
     // Undoes addFileLine: the CR it put before every LF goes again. Every
     // line ends in CR LF, so the NUL finds room.
     std::size_t used = 0;
     for (std::size_t i = 0; i < batchLength; ++i) {
-        if (batch_[i] == '\r' && i + 1 < batchLength && batch_[i + 1] == '\n') continue;
-        batch_[used++] = batch_[i];
+        if (bytes[i] == '\r' && i + 1 < batchLength && bytes[i + 1] == '\n') continue;
+        bytes[used++] = bytes[i];
     }
-    batch_[used] = 0;
-    platform_.consoleWrite(batch_);
+    bytes[used] = 0;
+    platform_.consoleWrite(bytes);
 }
 
 void LogWriter::rotateBySize(std::size_t lineLength) {
@@ -686,17 +747,17 @@ void LogWriter::addFileLine(std::size_t lineLength) {
     batchLength_ = used;
 }
 
-void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep,
+void LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep,
                                   Attempts attempts) {
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
-        int error = platform_.appendToFile(currentFile_, batch_, fileLength, keep);
+        int error = platform_.appendToFile(currentFile_, bytes, fileLength, keep);
         if (error == ENOENT && !directoriesMade) {
             // A directory went away since the last line: make it as every
             // line's first attempt would have.
             directoriesMade = true;
             makeDirectories(currentFile_);
-            error = platform_.appendToFile(currentFile_, batch_, fileLength, keep);
+            error = platform_.appendToFile(currentFile_, bytes, fileLength, keep);
         }
         const std::uint32_t systemError = error != 0 ? platform_.lastFileError() : 0;
         directoriesMade = true;
@@ -728,14 +789,14 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
                 folderFault(systemError, true);
                 sayFolderFault();
             }
-            writeBatchToConsole(fileLength);
+            writeBatchToConsole(bytes, fileLength);
             break;
         }
         if (quiet) {
             // These lines alone go to the console; the next one tries the
             // file again.
             platform_.consoleWrite("\n");
-            writeBatchToConsole(fileLength);
+            writeBatchToConsole(bytes, fileLength);
             break;
         }
         // From here on the program's own lines: a folder that cannot take
@@ -743,7 +804,7 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
         if (folderFault(systemError, false) == OpenFault::Folder) {
             platform_.consoleWrite(" Output mode change : CONSOLE\n");
             sayFolderFault();
-            toConsole(fileLength);
+            toConsole(bytes, fileLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -771,24 +832,25 @@ void LogWriter::appendWithRetries(std::size_t fileLength, bool directoriesMade, 
         // fail again, and a process without a desktop would otherwise wait
         // five seconds on every later line.
         if (answer == LogPlatform::BoxAnswer::Cancel || answer == LogPlatform::BoxAnswer::Failed) {
-            switchToConsole(fileLength);
+            switchToConsole(bytes, fileLength);
             break;
         }
         platform_.consoleWrite(" Retry\n");
     }
 }
 
-void LogWriter::switchToConsole(std::size_t batchLength) {
+void LogWriter::switchToConsole(char* bytes, std::size_t batchLength) {
     platform_.consoleWrite(" Output mode change : CONSOLE\n");
-    toConsole(batchLength);
+    toConsole(bytes, batchLength);
 }
 
-void LogWriter::toConsole(std::size_t batchLength) {
+void LogWriter::toConsole(char* bytes, std::size_t batchLength) {
     destination_ = Console;
+    toFile_.store(false, std::memory_order_relaxed);
     hasCurrent_ = false;
     hasPrevious_ = false;
     // The lines that were not written go where every later line goes.
-    writeBatchToConsole(batchLength);
+    writeBatchToConsole(bytes, batchLength);
 }
 
 std::size_t LogWriter::explain(char* out, std::size_t size, const char* label, const char* path,

@@ -114,6 +114,8 @@ bool isWithinFolder(const char* path, const char* folder);
 // must not log, and it must not wait for another thread that logs.
 using LogNotice = void (*)(void* context, const char* title, const char* text);
 
+struct LogRing;
+
 class LogWriter {
 public:
     static constexpr std::size_t kPathBytes = 256;     // configured path, 255 + NUL
@@ -190,6 +192,16 @@ public:
     // thread of the process can be logging, before what notice uses goes.
     void setNotice(LogNotice notice, void* context) noexcept;
 
+    // The ring of the shared block: from now on, while another process
+    // drains it, this process's lines go there rather than to the file
+    // (null: none). Set before the first line, and not changed after.
+    void setRing(LogRing* ring) noexcept { ring_ = ring; }
+    // The drain's side: length bytes of lines in their file form, all of
+    // the date word's date (ring::packDate), appended to the file of that
+    // date with one attempt, under this writer's lock; the console has them
+    // when the file cannot take them.
+    void appendDrained(char* bytes, std::size_t length, std::uint32_t date) noexcept;
+
     // Copies the current file name for the last line written into out,
     // under the lock (what the exported GetLogName reports).
     void logName(char* out, std::size_t size);
@@ -209,6 +221,13 @@ private:
     // the lock taken goes to the console; the waiting lines then wait on.
     void emit(const char* message, std::size_t length, WritePolicy policy) noexcept;
     void emitLocked(const char* message, std::size_t length, WritePolicy policy);
+    void emitBatched(const char* message, std::size_t length, WritePolicy policy);
+    // The line, stamped now, into the ring; false when it must be written
+    // directly (no drain, no room, a header not the ring's, ...).
+    bool putInRing(const char* message, std::size_t length) noexcept;
+    // The stamp "YYYY-MM-DD hh:mm:ss.mmm PPPP-TTTT> " into out (48 bytes);
+    // its length, 0 for a stamp out of the fields' ranges.
+    static std::size_t formatStamp(char* out, const LogStamp& t);
     std::size_t buildLine(const char* message, std::size_t length);
     // The line of message with stamp t into out (kLineBytes, room left for
     // a line end and the NUL); its length.
@@ -218,16 +237,17 @@ private:
     // line_ (lineLength bytes) and a line end to the console; buildLine leaves the room.
     void writeLineToConsole(std::size_t lineLength);
     // The batch's lines to the console, as writeLineToConsole writes each.
-    void writeBatchToConsole(std::size_t batchLength);
+    void writeBatchToConsole(char* bytes, std::size_t batchLength);
     void rotateBySize(std::size_t lineLength);
     // The first line of a batch: directories, size rotation, the stale check.
     void startBatch(std::size_t lineLength);
     // Adds line_ to the batch as the file holds it.
     void addFileLine(std::size_t lineLength);
     void flushBatch(Attempts attempts);
-    // The batch's fileLength bytes; keep: the date a file must carry to be
+    // fileLength bytes of lines in their file form (the batch's, or lines
+    // drained from the ring); keep: the date a file must carry to be
     // appended to rather than emptied first.
-    void appendWithRetries(std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
+    void appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
     void consoleLine(const char* format, int number);
     // After a failed open (error: the system's code): whether the folder is
     // at fault (passing: it is known to be away for now) and, when it is,
@@ -243,9 +263,9 @@ private:
     // out (cut to size, which the callers make large enough); its length.
     std::size_t explain(char* out, std::size_t size, const char* label, const char* path, std::uint32_t error);
     // From now on the console, starting with the batchLength bytes of lines
-    // waiting in batch_ (switchToConsole first ends the open error's line).
-    void switchToConsole(std::size_t batchLength);
-    void toConsole(std::size_t batchLength);
+    // that were not written (switchToConsole first ends the open error's line).
+    void switchToConsole(char* bytes, std::size_t batchLength);
+    void toConsole(char* bytes, std::size_t batchLength);
 
     LogPlatform& platform_;
     const char emptyName_[1] = {0};
@@ -283,6 +303,11 @@ private:
     bool batchDirectoriesMade_ = false;
     bool batchCheck_ = false;      // the append checks the file's date
     char box_[kBoxBytes] = {};
+    LogRing* ring_ = nullptr;
+    // Read before the lock: whether lines go to a file by date (the ring's
+    // only kind), and whether lines wait in the batch (which go first).
+    std::atomic<bool> toFile_{false};
+    std::atomic<bool> batchWaiting_{false};
     // Set once, by the thread that decides the exit; read by every writer.
     std::atomic<bool> ending_{false};
     // The notice, set before it is published (context first).

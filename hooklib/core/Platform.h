@@ -71,6 +71,9 @@ public:
     // Local date and time of now (year to second, millisecond, weekday
     // 1 = Sunday) and the calling process and thread ids.
     virtual void now(LogStamp& out) = 0;
+    // Milliseconds of a clock that only runs forward (it wraps after 49
+    // days): the ring's heartbeat. Read without a system call.
+    virtual std::uint32_t monotonicMs() = 0;
     // Size in bytes (low 32 bits), or 0xFFFFFFFF when the file cannot be opened.
     virtual std::uint32_t fileSize(const char* path) = 0;
 
@@ -164,6 +167,9 @@ public:
     // GetCurrentThreadId: the thread the hook procedure is called on.
     virtual std::uint32_t currentThreadId() = 0;
 
+    // Whether the process of that id still runs (true when the system
+    // will not say: it may run with higher rights).
+    virtual bool processRuns(std::uint32_t processId) = 0;
     // GetModuleFileNameA(module): the full path of that module's file, NUL
     // terminated (the library's own, given its module handle).
     virtual void modulePath(ModuleHandle module, char* out, std::size_t size) = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "LogRing.h"
 #include "Modes.h"
 #include "Platform.h"
 #include "ScanMap.h"
@@ -38,6 +39,9 @@ struct SharedHookState {
     std::uint8_t L_Ctrl;
     std::uint8_t R_Shift;
     std::uint8_t R_Ctrl;
+    // The hooked programs' log lines on their way to the draining process.
+    // Last, so that no field before it moved.
+    LogRing ring;
 };
 
 // The optional ATOK library; present only while `module` is set.

@@ -58,6 +58,9 @@ void Win32LogPlatform::now(vorbix::LogStamp& out) {
     out.threadId = GetCurrentThreadId();
 }
 
+// A read of the tick count the system keeps in every process's memory.
+std::uint32_t Win32LogPlatform::monotonicMs() { return GetTickCount(); }
+
 std::uint32_t Win32LogPlatform::fileSize(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

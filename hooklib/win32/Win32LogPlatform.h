@@ -10,6 +10,7 @@ public:
     Win32LogPlatform() = default;
 
     void now(vorbix::LogStamp& out) override;
+    std::uint32_t monotonicMs() override;
     std::uint32_t fileSize(const char* path) override;
     DirResult createDirectory(const char* path) override;
     int removeFile(const char* path) override;

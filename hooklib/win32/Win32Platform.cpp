@@ -131,6 +131,16 @@ std::uint32_t Win32Platform::lastError() { return GetLastError(); }
 
 std::uint32_t Win32Platform::currentThreadId() { return GetCurrentThreadId(); }
 
+bool Win32Platform::processRuns(std::uint32_t processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    // Only a process that is gone makes the id invalid; one of higher
+    // rights refuses the open and still runs.
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
 void Win32Platform::modulePath(vorbix::ModuleHandle module, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
     const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), out, static_cast<DWORD>(size));

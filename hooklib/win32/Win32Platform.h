@@ -41,6 +41,7 @@ public:
     std::uint32_t lastError() override;
     std::uint32_t currentThreadId() override;
 
+    bool processRuns(std::uint32_t processId) override;
     void modulePath(vorbix::ModuleHandle module, char* out, std::size_t size) override;
     void bindAtok(vorbix::AtokBinding& out) override;
     void freeAtok(vorbix::AtokBinding& binding) override;

@@ -167,6 +167,8 @@ public:
     // Asked for every keystroke: answered, not recorded.
     std::uint32_t currentThreadId() override { return callingThread; }
 
+    std::set<std::uint32_t> runningProcesses;
+    bool processRuns(std::uint32_t processId) override { return runningProcesses.count(processId) != 0; }
     void modulePath(ModuleHandle module, char* out, std::size_t size) override {
         pathModule = module;
         std::snprintf(out, size, "%s", (module == libraryModule ? libraryFile : otherModuleFile).c_str());

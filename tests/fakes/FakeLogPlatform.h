@@ -58,6 +58,9 @@ public:
         out = clock;
         clock.millisecond += tickMilliseconds;
     }
+    // The ring's clock: tests move it by hand.
+    std::uint32_t monotonic = 1000;
+    std::uint32_t monotonicMs() override { return monotonic; }
 
     std::uint32_t fileSize(const char* path) override {
         auto it = files.find(path);

@@ -31,6 +31,7 @@ public:
         out.day = 14;
         out.weekday = 6;
     }
+    std::uint32_t monotonicMs() override { return 0; }
     std::uint32_t fileSize(const char*) override { return 0xFFFFFFFFu; }
     DirResult createDirectory(const char*) override { return DirResult::Exists; }
     int removeFile(const char*) override { return 0; }
@@ -82,6 +83,7 @@ public:
     bool unhookKeyboard(HookHandle) override { return true; }
     std::uint32_t lastError() override { return 0; }
     std::uint32_t currentThreadId() override { return 1; }  // the thread windowThreadProcessId names
+    bool processRuns(std::uint32_t) override { return true; }
     void modulePath(ModuleHandle, char* out, std::size_t size) override { std::snprintf(out, size, "Vorbix.dll"); }
     void bindAtok(AtokBinding&) override {}
     void freeAtok(AtokBinding&) override {}

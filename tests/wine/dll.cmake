@@ -4,10 +4,10 @@
 # program and our tests link by).
 # sizeof(SharedHookState), asserted in Vorbix.cpp: handles are pointer-sized.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(VORBIX_SHARED_BLOCK_BYTES 61776)
+  set(VORBIX_SHARED_BLOCK_BYTES 127344)
   set(VORBIX_DLL_FORMAT pei-x86-64)
 else()
-  set(VORBIX_SHARED_BLOCK_BYTES 61748)
+  set(VORBIX_SHARED_BLOCK_BYTES 127320)
   set(VORBIX_DLL_FORMAT pei-i386)
 endif()
 add_test(NAME vorbix_dll_headers
@@ -20,6 +20,7 @@ add_test(NAME vorbix_dll_headers
           --no-export GST_KeyProc@12
           --no-export _GST_KeyProc@12
           --export _ZN7CVorbixC1Ev
+          --export _ZN7CVorbixC1ERKS_
           --export _ZN7CVorbixD1Ev
           --export _ZN7CVorbixaSERKS_
           --export _ZN7CVorbix13GetDllVersionEv

@@ -1,0 +1,194 @@
+// The line ring: log lines of hooked programs, on their way to the process
+// that drains them into the files.
+//
+// A hooked program must not do file work on its input thread: an open and
+// close of the log file may take milliseconds under a virus scanner, while
+// the guest waits for its key. Its lines go into this ring in the shared
+// block instead, and the process that holds the library's object (the tray
+// program) appends them to the files.
+//
+// The ring lies in memory that every process mapping the library shares,
+// and that any program may write: it holds offsets only, never a pointer,
+// and every offset is taken modulo the ring's fixed size, so a corrupt
+// header can cost lines but never a read or write outside the ring.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorbix {
+
+struct LogStamp;
+
+// Plain and pointer-free, part of SharedHookState. All zero: no drain has
+// ever claimed it, and writers write directly.
+struct LogRing {
+    static constexpr std::uint32_t kMagic = 0x31524C56;  // "VLR1"
+    static constexpr std::uint32_t kBytes = 65536;       // a power of two
+    // Positions run modulo 2^31; the top bit of `reserved` closes the ring.
+    static constexpr std::uint32_t kPositionMask = 0x7FFFFFFFu;
+    static constexpr std::uint32_t kClosed = 0x80000000u;
+
+    std::uint32_t magic;         // kMagic once a drain set the ring up
+    std::uint32_t drainProcessId;  // the draining process; 0: none
+    std::uint32_t heartbeat;     // the drain's monotonic milliseconds at its last pass
+    std::uint32_t reserved;      // end of the room writers took, and kClosed
+    std::uint32_t read;          // end of what the drain took
+    std::uint32_t spare[3];
+    // Records: a state word (state in the top two bits, the line's length in
+    // the low 16), the line's date word, then the line, padded to 4 bytes.
+    // A record may wrap around the end.
+    alignas(8) unsigned char data[kBytes];
+};
+
+namespace ring {
+
+// A record's state word.
+constexpr std::uint32_t kPending = 0x40000000u;    // reserved, being written
+constexpr std::uint32_t kComplete = 0x80000000u;   // written; the drain may take it
+constexpr std::uint32_t kAbandoned = 0xC0000000u;  // the drain gave up waiting for it
+constexpr std::uint32_t kStateMask = 0xC0000000u;
+constexpr std::uint32_t kLengthMask = 0xFFFFu;
+constexpr std::uint32_t kHeadBytes = 8;
+// How long a drain's heartbeat counts: a drain that has not passed for
+// longer has ended or hangs, and writers write directly.
+constexpr std::uint32_t kHeartbeatMs = 1000;
+
+// The longest line a record holds: a message of 4095 bytes that is all line
+// feeds, each written as CR LF, behind the longest stamp, and the line end.
+constexpr std::uint32_t kMaxLineBytes = 44 + 2 * 4095 + 2;
+static_assert(kMaxLineBytes <= kLengthMask, "a line's length fits its state word");
+static_assert(kHeadBytes + kMaxLineBytes + 3 <= LogRing::kBytes / 2, "the longest line fits half the ring");
+
+constexpr std::uint32_t recordBytes(std::uint32_t lineBytes) { return kHeadBytes + ((lineBytes + 3u) & ~3u); }
+
+// A line's date as its record carries it: the file it goes to is named and
+// checked by it.
+constexpr std::uint32_t packDate(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t weekday) {
+    return (static_cast<std::uint32_t>(year & 0x3FFF) << 12) | (static_cast<std::uint32_t>(month & 0xF) << 8) |
+           (static_cast<std::uint32_t>(day & 0x1F) << 3) | static_cast<std::uint32_t>(weekday & 0x7);
+}
+void unpackDate(std::uint32_t word, LogStamp& out);
+
+// Why a line did not go into the ring: the writer then writes it directly.
+enum class PutResult : std::uint8_t {
+    Put,        // in the ring; the drain appends it
+    NoDrain,    // no drain, a drain that has not passed for a second, or this process drains
+    Closed,     // the drain is stopping
+    Full,       // no room for it now
+    Corrupt,    // the header is not the ring's
+    Abandoned,  // the drain gave up waiting for this record
+};
+
+// A line as the file holds it: the stamp text, then the message, whose line
+// feeds become CR LF, then CR LF. Copied straight into the ring.
+struct LineParts {
+    const char* stamp;
+    std::size_t stampLength;
+    const char* message;
+    std::size_t messageLength;
+    std::uint32_t date;  // packDate of the stamp
+};
+
+// The bytes the file gets for the line.
+std::uint32_t fileBytesOf(const LineParts& line);
+
+// The writer's side: no lock, no system call, no allocation, no wait. One
+// compare-and-swap reserves the room (repeated only when another writer
+// took room at the same moment); the state word makes the line complete.
+PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const LineParts& line) noexcept;
+
+// Whether the header is one a writer may use; a writer reads no byte of
+// data before this holds.
+bool headerSound(const LogRing& ring) noexcept;
+
+}  // namespace ring
+
+// The reader's side, in the draining process: one drain at a time.
+class RingReader {
+public:
+    // What a pass hands on: lines of one date, in their file form, in the
+    // order the ring holds them.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void lines(char* bytes, std::size_t length, std::uint32_t date) = 0;
+    };
+    // How long a reserved record may stay unwritten before the drain gives
+    // it up (its writer died between reserving and writing, or hangs). The
+    // writer of a record given up writes its line directly.
+    static constexpr std::uint32_t kStuckMs = 2000;
+
+    // buffer: at least LogRing::kBytes bytes, owned by the caller.
+    RingReader(LogRing& ring, char* buffer, std::size_t size) : ring_(ring), buffer_(buffer), size_(size) {}
+
+    // Takes the ring for this process: sets it up when its header is not
+    // sound (anything in it is lost then), opens it and publishes the
+    // heartbeat. Lines a drain that was killed left in it stay and are
+    // drained. false when another process holds it: one whose heartbeat is
+    // recent, or one that still runs (ownerRuns(processId)), which may only
+    // hang for a while and must never read beside this one.
+    template <typename OwnerRuns>
+    bool claim(std::uint32_t processId, std::uint32_t nowMs, OwnerRuns ownerRuns) noexcept {
+        const std::uint32_t owner = __atomic_load_n(&ring_.drainProcessId, __ATOMIC_ACQUIRE);
+        if (owner == processId) return true;
+        if (owner != 0) {
+            const std::uint32_t beat = __atomic_load_n(&ring_.heartbeat, __ATOMIC_ACQUIRE);
+            if (nowMs - beat <= ring::kHeartbeatMs || ownerRuns(owner)) return false;
+        }
+        std::uint32_t expected = owner;
+        if (!__atomic_compare_exchange_n(&ring_.drainProcessId, &expected, processId, false, __ATOMIC_ACQ_REL,
+                                         __ATOMIC_ACQUIRE))
+            return false;
+        open(nowMs);
+        return true;
+    }
+    // Whether this process holds the ring now.
+    bool holds(std::uint32_t processId) const noexcept;
+    // Publishes the heartbeat, then takes every complete line in order and
+    // hands them on, one call per date. A record still being written stops
+    // the pass (the lines behind it wait), unless it is stuck.
+    // Returns the bytes handed on.
+    std::size_t pass(std::uint32_t nowMs, Sink& sink) noexcept;
+    // Closes the ring to new lines, then drains what it holds, waiting up
+    // to waitMs (by calls of wait) for lines still being written; records
+    // still unwritten then are given up. Finally gives the ring up.
+    template <typename Wait>
+    void close(std::uint32_t nowMs, Sink& sink, std::uint32_t waitMs, Wait wait) noexcept {
+        closeForWriters();
+        for (std::uint32_t waited = 0;; waited += 10) {
+            pass(nowMs + waited, sink);
+            if (empty() || waited >= waitMs) break;
+            wait(10u);
+        }
+        abandonAll(sink);
+        release();
+    }
+    // Whether more than half the ring is taken.
+    bool halfFull() const noexcept;
+    bool empty() const noexcept;
+    // How often lines were given up with a ring that had to be set up again.
+    std::uint32_t resets() const { return resets_; }
+
+private:
+    void open(std::uint32_t nowMs) noexcept;
+    void closeForWriters() noexcept;
+    void abandonAll(Sink& sink) noexcept;
+    // giveUp: records still unwritten are given up at once.
+    std::size_t take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexcept;
+    void release() noexcept;
+    void reset() noexcept;
+    void zero(std::uint32_t position, std::uint32_t bytes) noexcept;
+    void copyOut(std::uint32_t position, char* out, std::uint32_t bytes) const noexcept;
+
+    LogRing& ring_;
+    char* buffer_;
+    std::size_t size_;
+    // A record found unwritten: where, and since when.
+    bool waiting_ = false;
+    std::uint32_t waitingAt_ = 0;
+    std::uint32_t waitingSince_ = 0;
+    std::uint32_t resets_ = 0;
+};
+
+}  // namespace vorbix
