@@ -115,6 +115,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
 
 void RingReader::open(std::uint32_t nowMs) noexcept {
     __atomic_store_n(&ring_.heartbeat, nowMs, __ATOMIC_RELEASE);
+    closing_ = false;
     if (!ring::headerSound(ring_)) reset();
     __atomic_store_n(&ring_.magic, LogRing::kMagic, __ATOMIC_RELEASE);
     __atomic_fetch_and(&ring_.reserved, LogRing::kPositionMask, __ATOMIC_ACQ_REL);
@@ -127,13 +128,13 @@ bool RingReader::holds(std::uint32_t processId) const noexcept {
 
 void RingReader::reset() noexcept {
     // Closed while it is set up again, so that no writer takes room in it
-    // meanwhile; open or closed afterwards as it was.
+    // meanwhile; open afterwards unless this drain is closing it.
     const std::uint32_t before = __atomic_fetch_or(&ring_.reserved, LogRing::kClosed, __ATOMIC_ACQ_REL);
     const std::uint32_t read = __atomic_load_n(&ring_.read, __ATOMIC_ACQUIRE);
     if (distance(read, before & LogRing::kPositionMask) != 0) ++resets_;
     std::memset(ring_.data, 0, sizeof ring_.data);
     __atomic_store_n(&ring_.read, 0u, __ATOMIC_RELEASE);
-    __atomic_store_n(&ring_.reserved, before & LogRing::kClosed, __ATOMIC_RELEASE);
+    __atomic_store_n(&ring_.reserved, closing_ ? LogRing::kClosed : 0u, __ATOMIC_RELEASE);
     waiting_ = false;
 }
 
@@ -161,6 +162,10 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
         __atomic_store_n(&ring_.magic, LogRing::kMagic, __ATOMIC_RELEASE);
         return 0;
     }
+    // Only this drain's stop closes the ring; a closed one otherwise was
+    // written over.
+    if (!closing_ && (__atomic_load_n(&ring_.reserved, __ATOMIC_ACQUIRE) & LogRing::kClosed) != 0)
+        __atomic_fetch_and(&ring_.reserved, LogRing::kPositionMask, __ATOMIC_ACQ_REL);
     std::uint32_t read = __atomic_load_n(&ring_.read, __ATOMIC_ACQUIRE);
     const std::uint32_t end = __atomic_load_n(&ring_.reserved, __ATOMIC_ACQUIRE) & LogRing::kPositionMask;
     std::size_t used = 0;
@@ -221,7 +226,10 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
     return handed;
 }
 
-void RingReader::closeForWriters() noexcept { __atomic_fetch_or(&ring_.reserved, LogRing::kClosed, __ATOMIC_ACQ_REL); }
+void RingReader::closeForWriters() noexcept {
+    closing_ = true;
+    __atomic_fetch_or(&ring_.reserved, LogRing::kClosed, __ATOMIC_ACQ_REL);
+}
 
 void RingReader::abandonAll(Sink& sink) noexcept {
     if (!empty()) take(0, sink, true);

@@ -186,6 +186,7 @@ private:
     std::size_t size_;
     // A record found unwritten: where, and since when.
     bool waiting_ = false;
+    bool closing_ = false;  // this drain closed the ring for its stop
     std::uint32_t waitingAt_ = 0;
     std::uint32_t waitingSince_ = 0;
     std::uint32_t resets_ = 0;
