@@ -32,7 +32,9 @@ std::optional<vorbix::Lifecycle> gLibrary;
 vorbix::Lifecycle* library() { return gLibrary && gLibrary->attached() ? &*gLibrary : nullptr; }
 
 // The drain of the ring runs in a process while it holds a CVorbix object:
-// the first object starts it, the last one stops it.
+// the first object starts it, the last one stops it. A process that has
+// held an object (the tray program, a second copy of it, a test's driver)
+// writes its own lines directly: only the hooked programs use the ring.
 SRWLOCK gDrainLock = SRWLOCK_INIT;
 int gObjects = 0;
 // A plain pointer: at the end of a process that still holds an object the
@@ -43,6 +45,8 @@ constexpr DWORD kDrainStopWaitMs = 3000;
 
 void objectMade() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
+    if (vorbix::Lifecycle* lib = library())
+        if (vorbix::LogWriter* writer = lib->log()) writer->setRing(nullptr);
     if (gObjects++ == 0 && library() != nullptr) {
         try {
             gDrain = DrainThread::start(gShared, &GST_KeyProc).release();

@@ -2,8 +2,9 @@
 # The key latency benchmark under Wine (latency_bench.cpp says what it
 # measures), in a fresh directory, so that its log holds only this run:
 #   bash bench/wine/latency.sh [windows|windows64] [keys per kind and round] [rounds]
-# Goals: a traced key within 1.25 times an untraced one, passed and
-# rewritten alike; an untraced key within 1.05 times the do-nothing hook.
+# Goals: a traced key within 1.05 times an untraced one, passed and
+# rewritten alike (its lines go to the ring; the bench's own process drains
+# them into the file); an untraced key within 1.05 times the do-nothing hook.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 preset=${1:-windows}

@@ -200,10 +200,10 @@ int main(int argc, char** argv) {
     const double tracedPassed = passed[TraceOn] / passed[TraceOff];
     const double tracedRewritten = rewritten[TraceOn] / rewritten[TraceOff];
     const double untraced = passed[TraceOff] / passed[NullHook];
-    std::printf("traced / untraced, passed:      %.3f (goal at most 1.25: %s)\n", tracedPassed,
-                verdict(tracedPassed, 1.25));
-    std::printf("traced / untraced, rewritten:   %.3f (goal at most 1.25: %s)\n", tracedRewritten,
-                verdict(tracedRewritten, 1.25));
+    std::printf("traced / untraced, passed:      %.3f (goal at most 1.05: %s)\n", tracedPassed,
+                verdict(tracedPassed, 1.05));
+    std::printf("traced / untraced, rewritten:   %.3f (goal at most 1.05: %s)\n", tracedRewritten,
+                verdict(tracedRewritten, 1.05));
     std::printf("untraced / do-nothing, passed:  %.3f (goal at most 1.05: %s)\n", untraced, verdict(untraced, 1.05));
     std::printf("do-nothing / no hook, passed:   %.3f\n", passed[NullHook] / passed[NoHook]);
     std::printf("log: %s, %zu bytes\n", logName.c_str(), harness::readWholeFile(logName).size());

@@ -508,9 +508,11 @@ void LogWriter::endBatch(Attempts attempts) noexcept { emit(nullptr, 0, {attempt
 void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy) noexcept {
     // In a process that another one drains for, the line goes to the ring,
     // before any lock: the process's lines waiting in its batch go first.
-    if (message != nullptr && ring_ != nullptr && toFile_.load(std::memory_order_relaxed) &&
-        !batchWaiting_.load(std::memory_order_relaxed) && putInRing(message, length))
-        return;
+    if (message != nullptr && toFile_.load(std::memory_order_relaxed) &&
+        !batchWaiting_.load(std::memory_order_relaxed)) {
+        if (LogRing* ring = ring_.load(std::memory_order_relaxed))
+            if (putInRing(*ring, message, length)) return;
+    }
     if (waitsEnded()) policy.attempts = Attempts::NoWait;
     try {
         const LogLockGuard guard(lock_, policy.attempts == Attempts::NoWait ? LogLockGuard::Mode::TryOnly
@@ -527,7 +529,7 @@ void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy
     }
 }
 
-bool LogWriter::putInRing(const char* message, std::size_t length) noexcept {
+bool LogWriter::putInRing(LogRing& ring, const char* message, std::size_t length) noexcept {
     LogStamp stamp;
     platform_.now(stamp);
     char prefix[48];
@@ -535,7 +537,7 @@ bool LogWriter::putInRing(const char* message, std::size_t length) noexcept {
     if (prefixLength == 0) return false;
     const ring::LineParts line{prefix, prefixLength, message, length,
                                ring::packDate(stamp.year, stamp.month, stamp.day, stamp.weekday)};
-    return ring::put(*ring_, stamp.processId, platform_.monotonicMs(), line) == ring::PutResult::Put;
+    return ring::put(ring, stamp.processId, platform_.monotonicMs(), line) == ring::PutResult::Put;
 }
 
 void LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t date) noexcept {

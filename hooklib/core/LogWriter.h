@@ -194,8 +194,9 @@ public:
 
     // The ring of the shared block: from now on, while another process
     // drains it, this process's lines go there rather than to the file
-    // (null: none). Set before the first line, and not changed after.
-    void setRing(LogRing* ring) noexcept { ring_ = ring; }
+    // (null: none, the file directly, as in a process that holds the
+    // library's object).
+    void setRing(LogRing* ring) noexcept { ring_.store(ring, std::memory_order_relaxed); }
     // The drain's side: length bytes of lines in their file form, all of
     // the date word's date (ring::packDate), appended to the file of that
     // date with one attempt, under this writer's lock; the console has them
@@ -224,7 +225,7 @@ private:
     void emitBatched(const char* message, std::size_t length, WritePolicy policy);
     // The line, stamped now, into the ring; false when it must be written
     // directly (no drain, no room, a header not the ring's, ...).
-    bool putInRing(const char* message, std::size_t length) noexcept;
+    bool putInRing(LogRing& ring, const char* message, std::size_t length) noexcept;
     // The stamp "YYYY-MM-DD hh:mm:ss.mmm PPPP-TTTT> " into out (48 bytes);
     // its length, 0 for a stamp out of the fields' ranges.
     static std::size_t formatStamp(char* out, const LogStamp& t);
@@ -303,7 +304,7 @@ private:
     bool batchDirectoriesMade_ = false;
     bool batchCheck_ = false;      // the append checks the file's date
     char box_[kBoxBytes] = {};
-    LogRing* ring_ = nullptr;
+    std::atomic<LogRing*> ring_{nullptr};
     // Read before the lock: whether lines go to a file by date (the ring's
     // only kind), and whether lines wait in the batch (which go first).
     std::atomic<bool> toFile_{false};
