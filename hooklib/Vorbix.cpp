@@ -43,10 +43,22 @@ DrainThread* gDrain = nullptr;
 // The last drain waits up to 200 ms for lines still being written.
 constexpr DWORD kDrainStopWaitMs = 3000;
 
+// Before each of this process's own lines: the hooked programs' lines that
+// came before it go to the file first. Skipped while the drain stops, which
+// drains them itself.
+void drainBeforeLine(void*, bool mayWait) {
+    if (!TryAcquireSRWLockShared(&gDrainLock)) return;
+    if (gDrain != nullptr) gDrain->drainNow(mayWait);
+    ReleaseSRWLockShared(&gDrainLock);
+}
+
 void objectMade() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
     if (vorbix::Lifecycle* lib = library())
-        if (vorbix::LogWriter* writer = lib->log()) writer->setRing(nullptr);
+        if (vorbix::LogWriter* writer = lib->log()) {
+            writer->setRing(nullptr);
+            writer->setBeforeDirectLine(&drainBeforeLine, nullptr);
+        }
     if (gObjects++ == 0 && library() != nullptr) {
         try {
             gDrain = DrainThread::start(gShared, &GST_KeyProc).release();

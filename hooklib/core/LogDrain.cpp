@@ -13,7 +13,26 @@ LogDrain::LogDrain(SharedHookState& shared, HookPlatform& platform)
     processId_ = stamp.processId;
 }
 
+void LogDrain::drainNow(bool mayWait) noexcept {
+    try {
+        const LogLockGuard guard(passLock_, mayWait ? LogLockGuard::Mode::Wait : LogLockGuard::Mode::TryOnly);
+        if (!guard.entered() || !reader_.holds(processId_)) return;
+        reader_.pass(platform_.monotonicMs(), *this);
+    } catch (...) {
+        // The line goes on without the pass; the drain's thread takes them.
+    }
+}
+
 std::uint32_t LogDrain::step() noexcept {
+    try {
+        const LogLockGuard guard(passLock_);
+        return stepLocked();
+    } catch (...) {
+        return kPeriodMs;
+    }
+}
+
+std::uint32_t LogDrain::stepLocked() noexcept {
     const std::uint32_t now = platform_.monotonicMs();
     if (!reader_.holds(processId_)) {
         passed_ = false;
@@ -21,7 +40,8 @@ std::uint32_t LogDrain::step() noexcept {
             return kPeriodMs;
     }
     const std::uint32_t since = now - lastPass_;
-    if (!passed_ || since >= kPeriodMs || reader_.halfFull()) {
+    // A held file is tried again once a period, not at every look.
+    if (!passed_ || since >= kPeriodMs || (!held_ && reader_.halfFull())) {
         linesCame_ = reader_.pass(now, *this) > 0;
         lastPass_ = now;
         passed_ = true;
@@ -32,14 +52,29 @@ std::uint32_t LogDrain::step() noexcept {
 }
 
 void LogDrain::stop() noexcept {
-    if (!reader_.holds(processId_)) return;
-    reader_.close(platform_.monotonicMs(), *this, kCloseWaitMs,
-                  [this](std::uint32_t ms) { platform_.sleepMilliseconds(ms); });
+    try {
+        const LogLockGuard guard(passLock_);
+        if (!reader_.holds(processId_)) return;
+        stopping_ = true;
+        reader_.close(platform_.monotonicMs(), *this, kCloseWaitMs,
+                      [this](std::uint32_t ms) { platform_.sleepMilliseconds(ms); });
+    } catch (...) {
+    }
 }
 
-void LogDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
+bool LogDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
+    const std::uint32_t now = platform_.monotonicMs();
+    const bool hold = !stopping_ && (!held_ || now - heldSince_ < kHoldMs);
     // The buffer is the drain's own: the writer may rewrite it for the console.
-    writer_.appendDrained(bytes, length, date);
+    if (writer_.appendDrained(bytes, length, date, hold)) {
+        held_ = false;
+        return true;
+    }
+    if (!held_) {
+        held_ = true;
+        heldSince_ = now;
+    }
+    return false;
 }
 
 }  // namespace vorbix

@@ -22,6 +22,10 @@ public:
     static constexpr std::uint32_t kLookMs = 10;
     // How long the last drain waits for lines still being written.
     static constexpr std::uint32_t kCloseWaitMs = 200;
+    // How long lines wait in the ring for a log file that does not open
+    // (a virus scanner or an editor holds it): then the console has them,
+    // as every line that finds the ring full meanwhile.
+    static constexpr std::uint32_t kHoldMs = 10000;
 
     // Its buffer and its own writer, of the files every process writes to
     // (the program's own writer may have gone to the console at a box).
@@ -38,18 +42,30 @@ public:
     void stop() noexcept;
     // Whether this process drains the ring.
     bool drains() const noexcept { return reader_.holds(processId_); }
+    // A pass now, before a line of this process goes to the file directly:
+    // what the hooked programs wrote before it stands before it in the
+    // file. mayWait: a pass under way on the drain's thread is waited for;
+    // otherwise only waited out for a moment (a line once the exit is decided).
+    void drainNow(bool mayWait) noexcept;
 
 private:
-    void lines(char* bytes, std::size_t length, std::uint32_t date) override;
+    bool lines(char* bytes, std::size_t length, std::uint32_t date) override;
+    std::uint32_t stepLocked() noexcept;
 
     HookPlatform& platform_;
     std::unique_ptr<char[]> buffer_;
     LogWriter writer_;
     RingReader reader_;
+    LogLock passLock_;  // one pass at a time: the drain's thread, or a line's
     std::uint32_t processId_ = 0;
     std::uint32_t lastPass_ = 0;
     bool passed_ = false;
     bool linesCame_ = false;  // at the last pass
+    // Since when the file has not opened for the drained lines; a stop
+    // holds none back.
+    bool held_ = false;
+    std::uint32_t heldSince_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace vorbix

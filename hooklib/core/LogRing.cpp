@@ -171,11 +171,22 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
     std::size_t used = 0;
     std::uint32_t date = 0;
     std::size_t handed = 0;
+    // Records leave the ring only once the sink has taken their lines: one
+    // it refuses (a log file another program holds) stays for the next pass.
+    std::uint32_t taken = read;
+    const auto commit = [&] {
+        zero(taken, distance(taken, read));
+        taken = read;
+        __atomic_store_n(&ring_.read, read, __ATOMIC_RELEASE);
+    };
     const auto handOn = [&] {
-        if (used == 0) return;
-        sink.lines(buffer_, used, date);
-        handed += used;
-        used = 0;
+        if (used > 0) {
+            if (!sink.lines(buffer_, used, date)) return false;
+            handed += used;
+            used = 0;
+        }
+        commit();
+        return true;
     };
     while (read != end) {
         std::uint32_t* stateWord = wordAt(ring_, read);
@@ -191,8 +202,7 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
             // Not a record (another program wrote there), or a writer that
             // died between taking its room and marking it: the length is
             // not known, so nothing behind it can be found.
-            handOn();
-            reset();
+            if (handOn()) reset();
             return handed;
         }
         if (state == 0 || kind == ring::kPending) {
@@ -211,16 +221,15 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
                 continue;  // completed just now: taken on the next round
         } else if (kind == ring::kComplete) {
             const std::uint32_t lineDate = *wordAt(ring_, read + 4);
-            if (used > 0 && (lineDate != date || used + lineBytes > size_)) handOn();
+            if (used > 0 && (lineDate != date || used + lineBytes > size_) && !handOn()) return handed;
             date = lineDate;
             copyOut(read + ring::kHeadBytes, buffer_ + used, lineBytes);
             used += lineBytes;
         }
         // An abandoned record is skipped as it is.
-        zero(read, bytes);
         waiting_ = false;
         read = (read + bytes) & LogRing::kPositionMask;
-        __atomic_store_n(&ring_.read, read, __ATOMIC_RELEASE);
+        if (used == 0) commit();
     }
     handOn();
     return handed;

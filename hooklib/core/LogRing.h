@@ -108,11 +108,12 @@ bool headerSound(const LogRing& ring) noexcept;
 class RingReader {
 public:
     // What a pass hands on: lines of one date, in their file form, in the
-    // order the ring holds them.
+    // order the ring holds them. false: not taken now; they stay in the
+    // ring, and the pass ends.
     class Sink {
     public:
         virtual ~Sink() = default;
-        virtual void lines(char* bytes, std::size_t length, std::uint32_t date) = 0;
+        virtual bool lines(char* bytes, std::size_t length, std::uint32_t date) = 0;
     };
     // How long a reserved record may stay unwritten before the drain gives
     // it up (its writer died between reserving and writing, or hangs). The

@@ -514,6 +514,9 @@ void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy
             if (putInRing(*ring, message, length)) return;
     }
     if (waitsEnded()) policy.attempts = Attempts::NoWait;
+    if (message != nullptr)
+        if (const BeforeDirectLine before = before_.load(std::memory_order_acquire))
+            before(beforeContext_.load(std::memory_order_relaxed), policy.attempts != Attempts::NoWait);
     try {
         const LogLockGuard guard(lock_, policy.attempts == Attempts::NoWait ? LogLockGuard::Mode::TryOnly
                                                                             : LogLockGuard::Mode::Wait);
@@ -540,8 +543,8 @@ bool LogWriter::putInRing(LogRing& ring, const char* message, std::size_t length
     return ring::put(ring, stamp.processId, platform_.monotonicMs(), line) == ring::PutResult::Put;
 }
 
-void LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t date) noexcept {
-    if (bytes == nullptr || length == 0) return;
+bool LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t date, bool hold) noexcept {
+    if (bytes == nullptr || length == 0) return true;
     try {
         const LogLockGuard guard(lock_);
         stamp_.now(platform_);
@@ -555,17 +558,21 @@ void LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t dat
         if (destination_ == Console || !hasCurrent_ || today - lineDay > 1 || lineDay > today ||
             (folderHeld_ && !folderRetryDue())) {
             writeBatchToConsole(bytes, length);
-            return;
+            return true;
         }
         if (batchLength_ > 0) flushBatch(Attempts::Once);
         startBatch(length);
         const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
-        appendWithRetries(bytes, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, Attempts::Once);
+        appendHeld_ = false;
+        appendWithRetries(bytes, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr,
+                          hold ? Attempts::Hold : Attempts::Once);
+        return !appendHeld_;
     } catch (...) {
         try {
             platform_.consoleWrite(kException);
         } catch (...) {
         }
+        return true;
     }
 }
 
@@ -776,6 +783,10 @@ void LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
             appendedDay_ = batchStamp_.day;
             break;
         }
+        if (attempts == Attempts::Hold) {
+            appendHeld_ = true;
+            break;
+        }
         consoleLine("< Logfile open error : errno = %d >", error);
         // Once the exit is decided, a retry under way waits no more.
         const bool quiet = attempts != Attempts::RetryAndAsk || waitsEnded();
@@ -949,6 +960,11 @@ void LogWriter::sayFolderFault() {
     }
     platform_.consoleWrite(box_);
     notice(noticeContext_.load(std::memory_order_relaxed), kBoxCaption, box_);
+}
+
+void LogWriter::setBeforeDirectLine(BeforeDirectLine before, void* context) noexcept {
+    if (before != nullptr) beforeContext_.store(context, std::memory_order_relaxed);
+    before_.store(before, std::memory_order_release);
 }
 
 void LogWriter::setNotice(LogNotice notice, void* context) noexcept {

@@ -108,6 +108,11 @@ enum class FolderCause : std::uint8_t {
 // Whether path is folder or lies below it, letters compared without case.
 bool isWithinFolder(const char* path, const char* folder);
 
+// Called before a line of this process goes to the file directly (the
+// drain's pass in the process that drains the ring), outside the writer's
+// lock. mayWait: false for a line that must not wait.
+using BeforeDirectLine = void (*)(void* context, bool mayWait);
+
 // How the program in its own process shows a folder fault found after its
 // start-up: a balloon rather than a box, which would take the focus from the
 // emulator. Called under the writer's lock on the thread that logged: it
@@ -150,7 +155,9 @@ public:
     // NoWait: for the lines written once the exit is decided (shut-down
     // must not hold up the end of the session): as Once, and the lock only
     // when it is free at once; otherwise the line goes to the console.
-    enum class Attempts : std::uint8_t { RetryAndAsk, Once, NoWait };
+    // Hold: the drain's, as Once, but lines whose file does not open are
+    // left to the caller, untouched and unsaid (appendHeld_).
+    enum class Attempts : std::uint8_t { RetryAndAsk, Once, NoWait, Hold };
 
     // When a line goes to its file. AtBatchEnd: it waits in the writer's
     // fixed batch buffer, and the batch goes with one append at endBatch;
@@ -197,11 +204,15 @@ public:
     // (null: none, the file directly, as in a process that holds the
     // library's object).
     void setRing(LogRing* ring) noexcept { ring_.store(ring, std::memory_order_relaxed); }
+    // From now on before calls before each line (null: nothing); set it
+    // before what it uses is made, clear it before that goes.
+    void setBeforeDirectLine(BeforeDirectLine before, void* context) noexcept;
     // The drain's side: length bytes of lines in their file form, all of
     // the date word's date (ring::packDate), appended to the file of that
-    // date with one attempt, under this writer's lock; the console has them
-    // when the file cannot take them.
-    void appendDrained(char* bytes, std::size_t length, std::uint32_t date) noexcept;
+    // date with one attempt, under this writer's lock. When the file cannot
+    // be opened: with hold, false, and the bytes are left as they are (the
+    // drain tries them again later); otherwise the console has them.
+    bool appendDrained(char* bytes, std::size_t length, std::uint32_t date, bool hold) noexcept;
 
     // Copies the current file name for the last line written into out,
     // under the lock (what the exported GetLogName reports).
@@ -303,8 +314,11 @@ private:
     LogStamp batchStamp_;          // of the batch's first line
     bool batchDirectoriesMade_ = false;
     bool batchCheck_ = false;      // the append checks the file's date
+    bool appendHeld_ = false;      // the last Hold append did not open its file
     char box_[kBoxBytes] = {};
     std::atomic<LogRing*> ring_{nullptr};
+    std::atomic<void*> beforeContext_{nullptr};
+    std::atomic<BeforeDirectLine> before_{nullptr};
     // Read before the lock: whether lines go to a file by date (the ring's
     // only kind), and whether lines wait in the batch (which go first).
     std::atomic<bool> toFile_{false};

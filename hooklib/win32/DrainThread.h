@@ -21,6 +21,8 @@ public:
     // false when it did not end: it still uses this object, which must
     // then be left as it is.
     bool stop(DWORD waitMs);
+    // A pass now, on the calling thread (see LogDrain::drainNow).
+    void drainNow(bool mayWait) noexcept { drain_.drainNow(mayWait); }
 
 private:
     DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc);

@@ -553,10 +553,9 @@ TEST_F(HookedFixture, PravikonWithoutAnInputContextPassesTheKanaKey) {
 }
 
 // The hooked program's input thread never waits for the log: with trace on
-// and the log file held by another process, every trace line of the fixture
-// fails its one attempt and goes to the fixture's console, and the keys
-// arrive within the usual wait, without a "Logging Error" box.
-// hook_processes finds no fixture line between the marks.
+// and the log file held by another process, the keys arrive within the
+// usual wait, without a "Logging Error" box. The fixture's trace lines wait
+// in the ring meanwhile; hook_processes finds them between the marks.
 TEST_F(HookedFixture, AnUnopenableLogDoesNotStallTheHookedProgram) {
     using namespace vorbix::cases;
     const KeyCase table{"Q press rewritten to A", 0, 0, 0, {{kQ, 1, kPresses, 0, {keys(kA, -1, -1)}}}, {}, {}};

@@ -376,12 +376,30 @@ TEST_F(WholeRun, WithoutAnInputContextNoInputMethodIsOpened) {
     EXPECT_EQ(kanaPassed, 1);
 }
 
-// While another process held the log file, the hooked fixture's trace lines
-// went to its console, not into the file, and nothing waited for the file.
-TEST_F(WholeRun, AnUnopenableLogCostTheHookedProcessOnlyItsLines) {
+// While another process held the log file, nothing waited for the file in
+// the hooked fixture (the driver checks that): its trace lines waited in the
+// ring, and reached the file once it opened again, whole, once and in order.
+TEST_F(WholeRun, AnUnopenableLogCostTheHookedProcessNoLine) {
     const auto stretch = between("hook_driver: log held", "hook_driver: log released");
     ASSERT_FALSE(stretch.empty());
-    for (const auto& line : stretch) EXPECT_NE(line.processId, fixture()) << line.raw;
+    std::vector<std::string> traced;
+    for (const auto& line : stretch)
+        if (line.processId == fixture()) traced.push_back(line.message);
+    EXPECT_EQ(traced, (std::vector<std::string>{
+                          "[sccsa] code=0x0000, wParam=0x00000051, lParam=0x00100001",
+                          "*KeyDw* code=------, wParam=0x00000000, lParam=0x001e0001",
+                          "*KeyUp* code=------, wParam=0x00000000, lParam=0xc01e0001",
+                          "[sccsa] code=0x0000, wParam=0x00000051, lParam=0xc0100001",
+                          "*nextp* code=0x0000, wParam=0x00000051, lParam=0xc0100001",
+                          "[sccsa] code=0x0000, wParam=0x00000042, lParam=0x00300001",
+                          "*nextp* code=0x0000, wParam=0x00000042, lParam=0x00300001",
+                          "[sccsa] code=0x0000, wParam=0x00000042, lParam=0xc0300001",
+                          "*nextp* code=0x0000, wParam=0x00000042, lParam=0xc0300001",
+                          "[sccsa] code=0x0000, wParam=0x0000007b, lParam=0x00580001",
+                          "*nextp* code=0x0000, wParam=0x0000007b, lParam=0x00580001",
+                          "[sccsa] code=0x0000, wParam=0x0000007b, lParam=0xc0580001",
+                          "*nextp* code=0x0000, wParam=0x0000007b, lParam=0xc0580001",
+                      }));
     // After the release the fixture's lines reach the file again.
     const int released = findMessage(log(), "hook_driver: log released", driver());
     ASSERT_GE(released, 0);
@@ -441,18 +459,19 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
               runs);
 }
 
-// The fixture attached, and later detached, while the log file was held: its
-// lines went to its console, not into the file, nothing waited (the driver
-// gives the fixture's end only the usual key wait), and the count went up
-// and down with it (the driver checks 2 while hooked, 1 after the detach,
-// and its own detach shows 0).
-TEST_F(Processes, AttachAndDetachWithAHeldLogWriteNothingAndCountTheProcess) {
+// The fixture attached, and later detached, while the log file was held:
+// nothing waited (the driver gives the fixture's end only the usual key
+// wait), its lines waited in the ring and reached the file once, after the
+// hold, and the count went up and down with it (the driver checks 2 while
+// hooked, 1 after the detach, and its own detach shows 0).
+TEST_F(Processes, AttachAndDetachWithAHeldLogLoseNoLineAndCountTheProcess) {
     ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*", "--hold-log-at-close"}}, "", result));
     EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests or its close failed (its output is above)";
     EXPECT_TRUE(result.fixtureEnded);
     const auto& log = result.log;
     SCOPED_TRACE(tail(log, 30));
-    for (const auto& line : log) EXPECT_NE(line.processId, result.fixtureId) << line.raw;
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
