@@ -31,8 +31,9 @@ std::optional<vorbix::Lifecycle> gLibrary;
 
 vorbix::Lifecycle* library() { return gLibrary && gLibrary->attached() ? &*gLibrary : nullptr; }
 
-// The drain of the ring runs in a process while it holds a CVorbix object:
-// the first object starts it, the last one stops it. A process that has
+// The drain of the ring runs in a process that holds a CVorbix object, from
+// its first GST_HOOK (before it no program is hooked, and a program at rest
+// keeps no thread for it) until the last object goes. A process that has
 // held an object (the tray program, a second copy of it, a test's driver)
 // writes its own lines directly: only the hooked programs use the ring.
 SRWLOCK gDrainLock = SRWLOCK_INIT;
@@ -59,7 +60,13 @@ void objectMade() noexcept {
             writer->setRing(nullptr);
             writer->setBeforeDirectLine(&drainBeforeLine, nullptr);
         }
-    if (gObjects++ == 0 && library() != nullptr) {
+    ++gObjects;
+    ReleaseSRWLockExclusive(&gDrainLock);
+}
+
+void startDrain() noexcept {
+    AcquireSRWLockExclusive(&gDrainLock);
+    if (gObjects > 0 && gDrain == nullptr && library() != nullptr) {
         try {
             gDrain = DrainThread::start(gShared, &GST_KeyProc).release();
         } catch (...) {
@@ -137,6 +144,8 @@ extern "C" LRESULT CALLBACK GST_KeyProc(int code, WPARAM wParam, LPARAM lParam) 
 }
 
 extern "C" int GST_HOOK(HWND window, int mode) {
+    // Before the hook goes in: the hooked program finds the drain running.
+    startDrain();
     vorbix::Lifecycle* lib = library();
     const vorbix::InstallResult result = lib != nullptr
                                              ? lib->hook(reinterpret_cast<vorbix::WindowHandle>(window), mode)

@@ -18,9 +18,9 @@
 
 class VORBIX_API CVorbix {
 public:
-    // While a process holds an object, its library drains the lines that
-    // hooked programs leave in the shared block into the log files; the
-    // last object's end drains the rest.
+    // While a process holds an object, from its first GST_HOOK on, its
+    // library drains the lines that hooked programs leave in the shared
+    // block into the log files; the last object's end drains the rest.
     CVorbix();
     CVorbix(const CVorbix& other);
     ~CVorbix();

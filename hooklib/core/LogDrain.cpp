@@ -3,7 +3,8 @@
 namespace vorbix {
 
 LogDrain::LogDrain(SharedHookState& shared, HookPlatform& platform)
-    : platform_(platform),
+    : shared_(shared),
+      platform_(platform),
       buffer_(new char[LogRing::kBytes + 1]),
       writer_(platform),
       reader_(shared.ring, buffer_.get(), LogRing::kBytes) {
@@ -43,9 +44,13 @@ std::uint32_t LogDrain::stepLocked() noexcept {
     // A held file is tried again once a period, not at every look.
     if (!passed_ || since >= kPeriodMs || (!held_ && reader_.halfFull())) {
         linesCame_ = reader_.pass(now, *this) > 0;
+        if (linesCame_) lastLines_ = now;
         lastPass_ = now;
         passed_ = true;
-        return linesCame_ ? kLookMs : kPeriodMs;
+        if (linesCame_) return kLookMs;
+        const bool quiet = __atomic_load_n(&shared_.hookInstalled, __ATOMIC_RELAXED) == 0 &&
+                           now - lastLines_ >= kQuietMs && !held_ && reader_.empty();
+        return quiet ? kIdleMs : kPeriodMs;
     }
     // Between passes: look again soon while lines come, else at the next pass.
     return linesCame_ ? kLookMs : kPeriodMs - since;

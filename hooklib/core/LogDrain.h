@@ -20,6 +20,12 @@ public:
     // While lines come, the drain looks this often whether the ring is more
     // than half full, and drains it at once then.
     static constexpr std::uint32_t kLookMs = 10;
+    // While no hook is in and no line came for kQuietMs, the drain passes
+    // this often: the program at rest wakes seldom, and the heartbeat
+    // (ring::kHeartbeatMs) stays fresh. Lines that come then (a hooked
+    // program's detach) wait that long at most.
+    static constexpr std::uint32_t kIdleMs = 500;
+    static constexpr std::uint32_t kQuietMs = 2000;
     // How long the last drain waits for lines still being written.
     static constexpr std::uint32_t kCloseWaitMs = 200;
     // How long lines wait in the ring for a log file that does not open
@@ -52,6 +58,7 @@ private:
     bool lines(char* bytes, std::size_t length, std::uint32_t date) override;
     std::uint32_t stepLocked() noexcept;
 
+    SharedHookState& shared_;
     HookPlatform& platform_;
     std::unique_ptr<char[]> buffer_;
     LogWriter writer_;
@@ -61,6 +68,7 @@ private:
     std::uint32_t lastPass_ = 0;
     bool passed_ = false;
     bool linesCame_ = false;  // at the last pass
+    std::uint32_t lastLines_ = 0;  // when a pass last found lines
     // Since when the file has not opened for the drained lines; a stop
     // holds none back.
     bool held_ = false;

@@ -10,7 +10,9 @@ std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared,
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                             reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&DrainThread::run)), &self->module_))
         return nullptr;
-    self->thread_ = CreateThread(nullptr, 0, &DrainThread::run, self.get(), 0, nullptr);
+    // A small stack: the drain's deepest call is the writer's append.
+    self->thread_ = CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (self->thread_ == nullptr) {
         FreeLibrary(self->module_);
         self->module_ = nullptr;

@@ -25,6 +25,7 @@ public:
     void drainNow(bool mayWait) noexcept { drain_.drainNow(mayWait); }
 
 private:
+    static constexpr SIZE_T kStackBytes = 256 * 1024;
     DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc);
     static DWORD WINAPI run(void* self);
 
