@@ -461,9 +461,12 @@ TEST_F(Processes, PeekingFixtureReceivesTheSameKeys) {
 
 // The fixture attached, and later detached, while the log file was held:
 // nothing waited (the driver gives the fixture's end only the usual key
-// wait), its lines waited in the ring and reached the file once, after the
-// hold, and the count went up and down with it (the driver checks 2 while
-// hooked, 1 after the detach, and its own detach shows 0).
+// wait), and the count went up and down with it (the driver checks 2 while
+// hooked, 1 after the detach, and its own detach shows 0). Its attach came
+// while the driver's drain ran (the driver had hooked it): those lines
+// waited in the ring and reached the file once, after the hold. Its detach
+// came when no drain ran (the driver's close hooks nothing): those lines
+// took the direct path, one attempt, and went to its console.
 TEST_F(Processes, AttachAndDetachWithAHeldLogLoseNoLineAndCountTheProcess) {
     ASSERT_NO_FATAL_FAILURE(runProcesses({{"QuietAttach.*", "--hold-log-at-close"}}, "", result));
     EXPECT_EQ(result.drivers[0].exitCode, 0u) << "the driver's tests or its close failed (its output is above)";
@@ -471,7 +474,7 @@ TEST_F(Processes, AttachAndDetachWithAHeldLogLoseNoLineAndCountTheProcess) {
     const auto& log = result.log;
     SCOPED_TRACE(tail(log, 30));
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 2", result.fixtureId), 1);
-    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId), 1);
+    EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 1", result.fixtureId), 0);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = 1", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = 0", result.driverId), 1);
     EXPECT_EQ(countMessages(log, "[VorbixDll]: STOP"), 1);
