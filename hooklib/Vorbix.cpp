@@ -43,6 +43,8 @@ int gObjects = 0;
 DrainThread* gDrain = nullptr;
 // The last drain waits up to 200 ms for lines still being written.
 constexpr DWORD kDrainStopWaitMs = 3000;
+// A drain passes every 50 ms while a hook is in, every 500 ms at rest.
+constexpr unsigned kRingTakenWaitMs = 600;
 
 // Before each of this process's own lines: the hooked programs' lines that
 // came before it go to the file first. Skipped while the drain stops, which
@@ -57,6 +59,8 @@ void objectMade() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
     if (vorbix::Lifecycle* lib = library())
         if (vorbix::LogWriter* writer = lib->log()) {
+            // Its attach lines may have gone to another process's drain.
+            writer->awaitRingTaken(kRingTakenWaitMs);
             writer->setRing(nullptr);
             writer->setBeforeDirectLine(&drainBeforeLine, nullptr);
         }

@@ -52,7 +52,16 @@ bool headerSound(const LogRing& ring) noexcept {
            distance(read, reserved) <= LogRing::kBytes;
 }
 
-PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const LineParts& line) noexcept {
+bool drainedUpTo(const LogRing& ring, std::uint32_t end) noexcept {
+    const std::uint32_t read = __atomic_load_n(&ring.read, __ATOMIC_ACQUIRE);
+    const std::uint32_t reserved = __atomic_load_n(&ring.reserved, __ATOMIC_ACQUIRE) & LogRing::kPositionMask;
+    // Taken: read is at or past end. A ring set up again starts from 0, so
+    // end then lies outside what it holds.
+    return distance(end, read) <= LogRing::kBytes || distance(read, end) > distance(read, reserved);
+}
+
+PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const LineParts& line,
+              std::uint32_t* end) noexcept {
     if (!headerSound(ring)) return PutResult::Corrupt;
     const std::uint32_t owner = __atomic_load_n(&ring.drainProcessId, __ATOMIC_ACQUIRE);
     if (owner == 0 || owner == processId) return PutResult::NoDrain;
@@ -108,6 +117,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
     if (!__atomic_compare_exchange_n(state, &expected, kComplete | lineBytes, false, __ATOMIC_RELEASE,
                                      __ATOMIC_ACQUIRE))
         return PutResult::Abandoned;
+    if (end != nullptr) *end = (start + bytes) & LogRing::kPositionMask;
     return PutResult::Put;
 }
 

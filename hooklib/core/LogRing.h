@@ -96,7 +96,13 @@ std::uint32_t fileBytesOf(const LineParts& line);
 // The writer's side: no lock, no system call, no allocation, no wait. One
 // compare-and-swap reserves the room (repeated only when another writer
 // took room at the same moment); the state word makes the line complete.
-PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const LineParts& line) noexcept;
+// end: where the record ends, when it was put.
+PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const LineParts& line,
+              std::uint32_t* end = nullptr) noexcept;
+
+// Whether the drain has taken everything up to end (a record's end that
+// put reported), or the ring was set up again since.
+bool drainedUpTo(const LogRing& ring, std::uint32_t end) noexcept;
 
 // Whether the header is one a writer may use; a writer reads no byte of
 // data before this holds.

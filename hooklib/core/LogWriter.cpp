@@ -540,7 +540,24 @@ bool LogWriter::putInRing(LogRing& ring, const char* message, std::size_t length
     if (prefixLength == 0) return false;
     const ring::LineParts line{prefix, prefixLength, message, length,
                                ring::packDate(stamp.year, stamp.month, stamp.day, stamp.weekday)};
-    return ring::put(ring, stamp.processId, platform_.monotonicMs(), line) == ring::PutResult::Put;
+    std::uint32_t end = 0;
+    if (ring::put(ring, stamp.processId, platform_.monotonicMs(), line, &end) != ring::PutResult::Put) return false;
+    ringEnd_.store(end, std::memory_order_relaxed);
+    ringUsed_.store(true, std::memory_order_release);
+    return true;
+}
+
+void LogWriter::awaitRingTaken(unsigned waitMs) noexcept {
+    LogRing* ring = ring_.load(std::memory_order_relaxed);
+    if (ring == nullptr || !ringUsed_.load(std::memory_order_acquire)) return;
+    constexpr unsigned kStepMs = 5;
+    try {
+        for (unsigned waited = 0; waited < waitMs; waited += kStepMs) {
+            if (ring::drainedUpTo(*ring, ringEnd_.load(std::memory_order_relaxed))) return;
+            platform_.sleepMilliseconds(kStepMs);
+        }
+    } catch (...) {
+    }
 }
 
 bool LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t date, bool hold) noexcept {

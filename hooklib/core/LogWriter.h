@@ -204,6 +204,9 @@ public:
     // (null: none, the file directly, as in a process that holds the
     // library's object).
     void setRing(LogRing* ring) noexcept { ring_.store(ring, std::memory_order_relaxed); }
+    // Waits up to waitMs until the drain has taken this process's lines in
+    // the ring: a process that writes directly from now on keeps its order.
+    void awaitRingTaken(unsigned waitMs) noexcept;
     // From now on before calls before each line (null: nothing); set it
     // before what it uses is made, clear it before that goes.
     void setBeforeDirectLine(BeforeDirectLine before, void* context) noexcept;
@@ -317,6 +320,9 @@ private:
     bool appendHeld_ = false;      // the last Hold append did not open its file
     char box_[kBoxBytes] = {};
     std::atomic<LogRing*> ring_{nullptr};
+    // The end of this process's last record in the ring, once it put one.
+    std::atomic<bool> ringUsed_{false};
+    std::atomic<std::uint32_t> ringEnd_{0};
     std::atomic<void*> beforeContext_{nullptr};
     std::atomic<BeforeDirectLine> before_{nullptr};
     // Read before the lock: whether lines go to a file by date (the ring's
