@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -214,6 +215,130 @@ TEST(Ring, LinesOfSeveralProcessesReachTheFileThroughTheRingOnceAndInOrder) {
     EXPECT_EQ(report.at("read-after"), othersBytes);
     std::printf("ring read for %lu bytes; the writers' lines took %lu of them\n",
                 static_cast<unsigned long>(report.at("read-after")), static_cast<unsigned long>(writtenBytes));
+    run.keep = ::testing::Test::HasFailure();
+}
+
+// Scan codes of the keys typed: letters before the kill, digits after it,
+// F1 to F4 once the killed drain's heartbeat is old, and the sentinel F12.
+constexpr int kBeforeKill[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
+constexpr int kAfterKill[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+constexpr int kMarked[] = {0x3B, 0x3C, 0x3D, 0x3E};
+
+bool tap(int scan) { return harness::sendKey(scan, false) && harness::sendKey(scan, true); }
+
+std::string passedLine(const harness::KeyRecord& record) {
+    char text[96];
+    std::snprintf(text, sizeof text, "*nextp* code=0x0000, wParam=0x%8.8lx, lParam=0x%8.8lx",
+                  static_cast<unsigned long>(record.wParam), static_cast<unsigned long>(record.lParam));
+    return text;
+}
+
+int countLines(const std::vector<Record>& records, DWORD processId, const std::string& message) {
+    return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const Record& record) {
+        return record.line.processId == processId && record.line.message == message;
+    }));
+}
+
+bool scanIn(std::uint32_t lParam, const int* first, const int* last) {
+    return std::find(first, last, static_cast<int>((lParam >> 16) & 0xFF)) != last;
+}
+
+// The program that hooked the fixture and drained the ring is killed while
+// keys are typed. Wine keeps its hook in the fixture (no GST_UNHOOK ran, so
+// the hook still acts): the fixture's lines go into the ring while the
+// killed drain's heartbeat is recent, and to the file directly once it is
+// old. A drain started later takes the ring over from the killed process
+// and appends what it left. Every key that reached the fixture after the
+// kill is in the file once; none of those before it twice.
+TEST(Ring, AfterTheDrainIsKilledTheHookedProgramsLinesTakeTheFileAndTheNextDrainTheRest) {
+    RunDirectory run;
+    ASSERT_NO_FATAL_FAILURE(layOut(run, true));
+    run.keep = true;
+
+    harness::ChildProcess fixture;
+    ASSERT_TRUE(fixture.start(run.path + "\\fixture_window.exe", "120", run.path));
+    harness::FixtureView view;
+    ASSERT_TRUE(harness::waitForFixture(view, fixture, kStartTimeoutMs));
+    Event hooked("hooked");
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.child(), "hook " + std::to_string(fixture.id()) + " " + hooked.name(), run.path));
+    ASSERT_TRUE(hooked.waitSetBy(program, kStartTimeoutMs)) << "the hooking program failed: " << program.exitCode();
+    ASSERT_TRUE(harness::settleInFront(view.window(), view.threadId(), 300, kStartTimeoutMs))
+        << harness::describeInput(view.threadId());
+
+    // Lines flow through the ring: the first keys are in, then more are
+    // typed and the program is killed while the fixture takes them.
+    std::uint32_t before = view.count();
+    for (int scan : kBeforeKill) ASSERT_TRUE(tap(scan));
+    ASSERT_TRUE(harness::waitUntil([&] { return view.count() >= before + 12; }, kStartTimeoutMs))
+        << harness::describeInput(view.threadId());
+    for (int round = 0; round < 3; ++round)
+        for (int scan : kBeforeKill) ASSERT_TRUE(tap(scan));
+    ASSERT_TRUE(TerminateProcess(program.handle(), 1));
+    ASSERT_TRUE(program.wait(kStartTimeoutMs, true));
+
+    // Typed on past the heartbeat's second; then the marked keys, which
+    // only the direct path can bring to the file: no drain runs.
+    const ULONGLONG killed = GetTickCount64();
+    const ULONGLONG stale = killed + 2ull * vorbix::ring::kHeartbeatMs * harness::waitScale();
+    for (int i = 0; GetTickCount64() < stale; ++i) {
+        ASSERT_TRUE(tap(kAfterKill[i % 10]));
+        harness::waitUntil([] { return false; }, 25);
+    }
+    before = view.count();
+    for (int scan : kMarked) ASSERT_TRUE(tap(scan));
+    ASSERT_TRUE(harness::typeSentinel(view, before, kStartTimeoutMs)) << harness::describeInput(view.threadId());
+    std::vector<std::string> marked;
+    for (const auto& record : view.since(before)) marked.push_back(passedLine(record));
+    ASSERT_EQ(marked.size(), 2 * std::size(kMarked) + 2);
+    const bool markedInFile = harness::waitUntil(
+        [&] {
+            const std::string file = run.logFile();
+            if (file.empty()) return false;
+            const auto records = recordsOf(harness::readWholeFile(file));
+            return std::all_of(marked.begin(), marked.end(),
+                               [&](const std::string& line) { return countLines(records, fixture.id(), line) == 1; });
+        },
+        kStartTimeoutMs);
+    EXPECT_TRUE(markedInFile) << "the hooked program's lines did not reach the file without a drain";
+
+    Drain next;
+    ASSERT_TRUE(next.start(run, "next")) << "the next drain did not take the ring";
+    ASSERT_EQ(next.end(), 0u) << "the next drain's child failed";
+    PostMessageA(view.window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(fixture.wait(kStartTimeoutMs, true));
+
+    const auto report = next.report();
+    ASSERT_EQ(report.count("read-after"), 1u) << "no report";
+    // The killed process still held the ring; the next drain took exactly
+    // what it had left, and nothing came in meanwhile.
+    EXPECT_EQ(report.at("owner"), program.id());
+    EXPECT_EQ((report.at("read-after") - report.at("read-before")) & vorbix::LogRing::kPositionMask,
+              report.at("left-before"));
+
+    const std::string file = run.logFile();
+    ASSERT_FALSE(file.empty()) << "not one log file";
+    const std::vector<Record> records = recordsOf(harness::readWholeFile(file));
+    std::map<std::string, int> received;
+    std::map<std::string, bool> afterKill;
+    for (const auto& record : view.since(0)) {
+        ++received[passedLine(record)];
+        afterKill[passedLine(record)] = !scanIn(record.lParam, std::begin(kBeforeKill), std::end(kBeforeKill));
+    }
+    int keysBefore = 0;
+    int foundBefore = 0;
+    for (const auto& [line, count] : received) {
+        const int found = countLines(records, fixture.id(), line);
+        if (afterKill[line]) {
+            EXPECT_EQ(found, count) << line;
+        } else {
+            EXPECT_LE(found, count) << line;
+            keysBefore += count;
+            foundBefore += found;
+        }
+    }
+    std::printf("the killed drain left %lu bytes in the ring; %d of the %d keystrokes before the kill are in the file\n",
+                static_cast<unsigned long>(report.at("left-before")), foundBefore, keysBefore);
     run.keep = ::testing::Test::HasFailure();
 }
 
