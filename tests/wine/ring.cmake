@@ -1,0 +1,12 @@
+# The line ring between real processes. ring_child uses the library (the
+# drain, the writers, the hooking program); ring_processes does not load it,
+# lays out a fresh directory per test and reads the log the children wrote.
+add_executable(ring_child ${CMAKE_CURRENT_SOURCE_DIR}/ring_child.cpp)
+target_include_directories(ring_child PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/hooklib/core)
+target_link_libraries(ring_child PRIVATE Vorbix)
+vorbix_warnings(ring_child)
+
+vorbix_wine_test(ring_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ring_processes.cpp LIBS GTest::gtest_main
+                 TIMEOUT 180)
+target_include_directories(ring_processes PRIVATE ${CMAKE_SOURCE_DIR}/hooklib/core)
+add_dependencies(ring_processes ring_child fixture_window Vorbix)

@@ -1,0 +1,148 @@
+// The children of ring_processes: processes that use Vorbix.dll (the copy in
+// their run directory) as the tray program or a hooked program does.
+//
+//   ring_child.exe drain <report file> <ready event> <end event>
+//     Holds a CVorbix object, so that its drain runs; sets the ready event
+//     once this process drains the ring, and ends its object (the last
+//     drain) when the end event is set. The report says who held the ring
+//     and what it held when this process started, and how far the ring had
+//     been read when the object was gone.
+//   ring_child.exe write <letter> <count> <go event>
+//     Holds a CVorbix object too (its drain does not get the ring: the
+//     other process holds it) and writes `count` lines through the library
+//     once the go event is set.
+//   ring_child.exe hook <fixture process id> <ready event>
+//     Holds a CVorbix object, hooks the fixture's window with the key trace
+//     on and an empty key table, sets the ready event, and waits to be
+//     killed.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ring_lines.h"
+#include "SharedHookState.h"
+#include "Vorbix.h"
+#include "WineHarness.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 15000;
+constexpr DWORD kRunTimeoutMs = 120000;
+
+// This process's view of the library's shared block, where the ring lies.
+const vorbix::SharedHookState* sharedBlock() {
+    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleA(VORBIX_DLL_FILE));
+    if (!base) return nullptr;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (std::memcmp(section->Name, ".SH_DATA", 8) == 0)
+            return reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
+    }
+    return nullptr;
+}
+
+std::uint32_t load(const std::uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }
+
+bool waitForEvent(const char* name, DWORD timeoutMs) {
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name);
+    if (!event) return false;
+    const bool set = harness::waitForHandle(event, timeoutMs);
+    CloseHandle(event);
+    return set;
+}
+
+bool setEvent(const char* name) {
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+    if (!event) return false;
+    const bool set = SetEvent(event) != FALSE;
+    CloseHandle(event);
+    return set;
+}
+
+bool waitUntilThisProcessDrains(const vorbix::LogRing& ring) {
+    return harness::waitUntil([&] { return load(ring.drainProcessId) == GetCurrentProcessId(); }, kStartTimeoutMs);
+}
+
+int drain(const char* reportPath, const char* readyEvent, const char* endEvent) {
+    const vorbix::SharedHookState* shared = sharedBlock();
+    if (!shared) return 10;
+    const vorbix::LogRing& ring = shared->ring;
+    // Before the object: what a drain that is gone left.
+    const std::uint32_t ownerBefore = load(ring.drainProcessId);
+    const std::uint32_t readBefore = load(ring.read);
+    const std::uint32_t leftBefore = (load(ring.reserved) - readBefore) & vorbix::LogRing::kPositionMask;
+    std::uint32_t readAfter = 0;
+    {
+        CVorbix library;
+        if (!waitUntilThisProcessDrains(ring)) return 11;
+        if (!setEvent(readyEvent)) return 12;
+        if (!waitForEvent(endEvent, kRunTimeoutMs)) return 13;
+    }
+    // The last drain has run and given the ring up; the block stays mapped.
+    readAfter = load(ring.read);
+    FILE* report = std::fopen(reportPath, "wb");
+    if (!report) return 14;
+    std::fprintf(report, "owner=%lu\nread-before=%lu\nleft-before=%lu\nread-after=%lu\n",
+                 static_cast<unsigned long>(ownerBefore), static_cast<unsigned long>(readBefore),
+                 static_cast<unsigned long>(leftBefore), static_cast<unsigned long>(readAfter));
+    return std::fclose(report) == 0 ? 0 : 15;
+}
+
+int write(char letter, int count, const char* goEvent) {
+    const vorbix::SharedHookState* shared = sharedBlock();
+    if (!shared) return 20;
+    const vorbix::LogRing& ring = shared->ring;
+    CVorbix library;
+    if (!waitForEvent(goEvent, kStartTimeoutMs)) return 21;
+    for (int i = 0; i < count; ++i) {
+        // A full ring sends a line to the file directly, ahead of this
+        // process's lines still in the ring: the writers leave room for
+        // each other's longest lines, so that every line takes the ring.
+        if (!harness::waitUntil(
+                [&] {
+                    return ((load(ring.reserved) - load(ring.read)) & vorbix::LogRing::kPositionMask) <=
+                           ringlines::kRoomLeft;
+                },
+                kStartTimeoutMs))
+            return 22;
+        library.LogPrintf(1, "%s", ringlines::message(letter, i).c_str());
+    }
+    return 0;
+}
+
+int hook(DWORD fixtureProcessId, const char* readyEvent) {
+    const vorbix::SharedHookState* shared = sharedBlock();
+    if (!shared) return 30;
+    CVorbix library;
+    if (!waitUntilThisProcessDrains(shared->ring)) return 31;
+    harness::FixtureView fixture;
+    if (!harness::waitUntil([&] { return fixture.open(fixtureProcessId) && fixture.ready(); }, kStartTimeoutMs))
+        return 32;
+    const vorbix::ScanMap nothingDefined{};
+    library.SetScanMap(reinterpret_cast<const int*>(&nothingDefined));
+    library.KeyTrace(true);
+    library.Pravikon(false);
+    if (GST_HOOK(fixture.window(), vorbix::GuestHiragana) == 0) return 33;
+    if (!setEvent(readyEvent)) return 34;
+    // Ended by TerminateProcess: no GST_UNHOOK, no last drain.
+    Sleep(kRunTimeoutMs * harness::waitScale());
+    return 35;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "drain") == 0) return drain(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "write") == 0)
+        return write(argv[2][0], std::atoi(argv[3]), argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "hook") == 0)
+        return hook(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
+    std::fprintf(stderr, "ring_child: unknown arguments\n");
+    return 2;
+}
