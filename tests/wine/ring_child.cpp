@@ -2,15 +2,12 @@
 // their run directory) as the tray program or a hooked program does.
 //
 //   ring_child.exe drain <report file> <ready event> <end event>
-//     Holds a CVorbix object, so that its drain runs; sets the ready event
-//     once this process drains the ring, and ends its object (the last
-//     drain) when the end event is set. The report says who held the ring
-//     and what it held when this process started, and how far the ring had
-//     been read when the object was gone.
-//   ring_child.exe write <letter> <count> <go event>
-//     Holds a CVorbix object too (its drain does not get the ring: the
-//     other process holds it) and writes `count` lines through the library
-//     once the go event is set.
+//     Holds a CVorbix object and hooks a window of its own, so that its
+//     drain runs; sets the ready event once this process drains the ring,
+//     and unhooks and ends its object (the last drain) when the end event
+//     is set. The report says who held the ring and what it held when this
+//     process started, and how far the ring had been read when the object
+//     was gone.
 //   ring_child.exe hook <fixture process id> <ready event>
 //     Holds a CVorbix object, hooks the fixture's window with the key trace
 //     on and an empty key table, sets the ready event, and waits to be
@@ -23,7 +20,6 @@
 #include <cstring>
 #include <string>
 
-#include "ring_lines.h"
 #include "SharedHookState.h"
 #include "Vorbix.h"
 #include "WineHarness.h"
@@ -80,9 +76,14 @@ int drain(const char* reportPath, const char* readyEvent, const char* endEvent) 
     std::uint32_t readAfter = 0;
     {
         CVorbix library;
+        // The drain starts with the first hook; no key comes to this window.
+        HWND own = CreateWindowExA(0, "STATIC", "ring drain", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        if (!own || GST_HOOK(own, vorbix::GuestHiragana) == 0) return 16;
         if (!waitUntilThisProcessDrains(ring)) return 11;
         if (!setEvent(readyEvent)) return 12;
         if (!waitForEvent(endEvent, kRunTimeoutMs)) return 13;
+        GST_UNHOOK();
+        DestroyWindow(own);
     }
     // The last drain has run and given the ring up; the block stays mapped.
     readAfter = load(ring.read);
@@ -94,33 +95,10 @@ int drain(const char* reportPath, const char* readyEvent, const char* endEvent) 
     return std::fclose(report) == 0 ? 0 : 15;
 }
 
-int write(char letter, int count, const char* goEvent) {
-    const vorbix::SharedHookState* shared = sharedBlock();
-    if (!shared) return 20;
-    const vorbix::LogRing& ring = shared->ring;
-    CVorbix library;
-    if (!waitForEvent(goEvent, kStartTimeoutMs)) return 21;
-    for (int i = 0; i < count; ++i) {
-        // A full ring sends a line to the file directly, ahead of this
-        // process's lines still in the ring: the writers leave room for
-        // each other's longest lines, so that every line takes the ring.
-        if (!harness::waitUntil(
-                [&] {
-                    return ((load(ring.reserved) - load(ring.read)) & vorbix::LogRing::kPositionMask) <=
-                           ringlines::kRoomLeft;
-                },
-                kStartTimeoutMs))
-            return 22;
-        library.LogPrintf(1, "%s", ringlines::message(letter, i).c_str());
-    }
-    return 0;
-}
-
 int hook(DWORD fixtureProcessId, const char* readyEvent) {
     const vorbix::SharedHookState* shared = sharedBlock();
     if (!shared) return 30;
     CVorbix library;
-    if (!waitUntilThisProcessDrains(shared->ring)) return 31;
     harness::FixtureView fixture;
     if (!harness::waitUntil([&] { return fixture.open(fixtureProcessId) && fixture.ready(); }, kStartTimeoutMs))
         return 32;
@@ -129,6 +107,8 @@ int hook(DWORD fixtureProcessId, const char* readyEvent) {
     library.KeyTrace(true);
     library.Pravikon(false);
     if (GST_HOOK(fixture.window(), vorbix::GuestHiragana) == 0) return 33;
+    // The drain starts with the hook.
+    if (!waitUntilThisProcessDrains(shared->ring)) return 31;
     if (!setEvent(readyEvent)) return 34;
     // Ended by TerminateProcess: no GST_UNHOOK, no last drain.
     Sleep(kRunTimeoutMs * harness::waitScale());
@@ -139,8 +119,6 @@ int hook(DWORD fixtureProcessId, const char* readyEvent) {
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "drain") == 0) return drain(argv[2], argv[3], argv[4]);
-    if (argc == 5 && std::strcmp(argv[1], "write") == 0)
-        return write(argv[2][0], std::atoi(argv[3]), argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "hook") == 0)
         return hook(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
     std::fprintf(stderr, "ring_child: unknown arguments\n");

@@ -2,8 +2,8 @@
 // drain reach the files through the ring of the library's shared block, and
 // a drain that is killed loses none of the lines written after it. This
 // program does not load the library: each test lays out a fresh directory
-// with ring_child.exe and the library (and the fixture window where keys are
-// typed), runs the children there and reads the log once they have ended.
+// with its children and the library (and the fixture window where keys are
+// typed), runs them there and reads the log once they have ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "WineHarness.h"
-#include "ring_lines.h"
+#include "LogRing.h"
 
 namespace {
 
@@ -147,37 +147,32 @@ private:
     std::string report_;
 };
 
-std::string firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
-    for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i)
-        if (got[i] != expected[i])
-            return "line " + std::to_string(i) + ": got \"" + got[i].substr(0, 60) + "...\", expected \"" +
-                   expected[i].substr(0, 60) + "...\"";
-    return std::to_string(got.size()) + " lines, expected " + std::to_string(expected.size());
-}
-
-// Several writers in processes of their own write at once while another
-// process drains: the file holds each writer's lines whole, once and in
-// order, and the ring was read for exactly the lines of the processes that
-// do not drain (the drain's own lines go to the file directly).
+// Several processes that hold no library object (as hooked programs) load
+// and free the library at once, again and again, while another process
+// drains: the file holds each one's attach and detach lines whole, once and
+// in order, and the ring was read for exactly the lines of the processes
+// that do not drain (the drain's own lines go to the file directly).
 TEST(Ring, LinesOfSeveralProcessesReachTheFileThroughTheRingOnceAndInOrder) {
     RunDirectory run;
     ASSERT_NO_FATAL_FAILURE(layOut(run, false));
     run.keep = true;
+    ASSERT_TRUE(CopyFileA((harness::moduleDirectory() + "\\ring_loader.exe").c_str(),
+                          (run.path + "\\ring_loader.exe").c_str(), FALSE));
 
+    constexpr int kLoaders = 4;
+    constexpr int kCycles = 60;
     Drain drain;
     ASSERT_TRUE(drain.start(run, "drain")) << "the drain did not take the ring";
     Event go("go");
-    std::unique_ptr<harness::ChildProcess> writers[ringlines::kWriters];
-    for (int w = 0; w < ringlines::kWriters; ++w) {
-        writers[w].reset(new harness::ChildProcess);
-        const std::string arguments = "write " + std::string(1, static_cast<char>('A' + w)) + " " +
-                                      std::to_string(ringlines::kLinesPerWriter) + " " + go.name();
-        ASSERT_TRUE(writers[w]->start(run.child(), arguments, run.path));
+    std::unique_ptr<harness::ChildProcess> loaders[kLoaders];
+    for (auto& loader : loaders) {
+        loader.reset(new harness::ChildProcess);
+        ASSERT_TRUE(loader->start(run.path + "\\ring_loader.exe", std::to_string(kCycles) + " " + go.name(), run.path));
     }
     ASSERT_TRUE(go.set());
-    for (auto& writer : writers) {
-        ASSERT_TRUE(writer->wait(kRunTimeoutMs, true)) << "a writer did not end";
-        EXPECT_EQ(writer->exitCode(), 0u);
+    for (auto& loader : loaders) {
+        ASSERT_TRUE(loader->wait(kRunTimeoutMs, true)) << "a loader did not end";
+        EXPECT_EQ(loader->exitCode(), 0u);
     }
     ASSERT_EQ(drain.end(), 0u) << "the drain's child failed";
 
@@ -190,29 +185,28 @@ TEST(Ring, LinesOfSeveralProcessesReachTheFileThroughTheRingOnceAndInOrder) {
         ASSERT_TRUE(record.line.wellFormed) << record.line.raw.substr(0, 80);
         if (record.line.processId != drain.id()) othersBytes += vorbix::ring::recordBytes(record.fileBytes);
     }
-    std::uint32_t writtenBytes = 0;
-    for (int w = 0; w < ringlines::kWriters; ++w) {
-        const char letter = static_cast<char>('A' + w);
-        SCOPED_TRACE(std::string("writer ") + letter);
-        std::vector<std::string> expected;
-        for (int i = 0; i < ringlines::kLinesPerWriter; ++i) expected.push_back(ringlines::message(letter, i));
+    // Each cycle's lines, the counts and the address as they come.
+    const std::vector<std::string> cycle = {
+        "[VorbixDll]: PROCESS ATTACH, REFERNCE COUNT = ", "[VorbixDll]: LOG OUTPUT LEVEL = 1",
+        "[VorbixDll]: DLL KEYPROC ADDR = 0x", "[VorbixDll]: ATOLLIB.DLL NOT FOUND",
+        "[VorbixDll]: PROCESS DETACH, REFERNCE COUNT = "};
+    for (int l = 0; l < kLoaders; ++l) {
+        SCOPED_TRACE("loader " + std::to_string(l));
         std::vector<std::string> got;
         for (const Record& record : records)
-            if (record.line.processId == writers[w]->id() && record.line.message.rfind(std::string(1, letter) + " ", 0) == 0) {
-                got.push_back(record.line.message);
-                writtenBytes += vorbix::ring::recordBytes(record.fileBytes);
-            }
-        EXPECT_TRUE(got == expected) << firstDifference(got, expected);
+            if (record.line.processId == loaders[l]->id()) got.push_back(record.line.message);
+        ASSERT_EQ(got.size(), cycle.size() * kCycles);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i].rfind(cycle[i % cycle.size()], 0), 0u) << "line " << i << ": " << got[i];
     }
 
     const auto report = drain.report();
     ASSERT_EQ(report.count("read-after"), 1u) << "no report";
     EXPECT_EQ(report.at("owner"), 0u) << "the ring was held before the drain";
-    // Every line of the writers' processes, their attach and detach lines
-    // too, went through the ring, and nothing else did.
+    // Every line of the loaders went through the ring, and nothing else did.
     EXPECT_EQ(report.at("read-after"), othersBytes);
-    std::printf("ring read for %lu bytes; the writers' lines took %lu of them\n",
-                static_cast<unsigned long>(report.at("read-after")), static_cast<unsigned long>(writtenBytes));
+    std::printf("ring read for %lu bytes, %zu lines\n", static_cast<unsigned long>(report.at("read-after")),
+                cycle.size() * kCycles * kLoaders);
     run.keep = ::testing::Test::HasFailure();
 }
 

@@ -1,0 +1,59 @@
+// A writer of ring_processes: a process that holds no library object, as a
+// hooked program. It loads and frees the library in its run directory again
+// and again; each attach and detach writes the library's lines, which go
+// through the ring while another process drains it.
+//
+//   ring_loader.exe <cycles> <go event>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "SharedHookState.h"
+#include "WineHarness.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 15000;
+
+const vorbix::SharedHookState* sharedBlock(HMODULE module) {
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (std::memcmp(section->Name, ".SH_DATA", 8) == 0)
+            return reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
+    return nullptr;
+}
+
+std::uint32_t taken(const vorbix::LogRing& ring) {
+    return (__atomic_load_n(&ring.reserved, __ATOMIC_ACQUIRE) - __atomic_load_n(&ring.read, __ATOMIC_ACQUIRE)) &
+           vorbix::LogRing::kPositionMask;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const int cycles = std::atoi(argv[1]);
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, argv[2]);
+    if (!go || !harness::waitForHandle(go, kStartTimeoutMs)) return 3;
+    CloseHandle(go);
+    const std::string library = harness::moduleDirectory() + "\\" + VORBIX_DLL_FILE;
+    for (int i = 0; i < cycles; ++i) {
+        HMODULE module = LoadLibraryA(library.c_str());
+        if (!module) return 4;
+        const vorbix::SharedHookState* shared = sharedBlock(module);
+        if (!shared) return 5;
+        // A full ring sends a line to the file directly, ahead of this
+        // process's lines still in the ring: the writers leave room, so
+        // that every line takes the ring.
+        if (!harness::waitUntil([&] { return taken(shared->ring) <= vorbix::LogRing::kBytes / 2; },
+                                kStartTimeoutMs))
+            return 6;
+        if (!FreeLibrary(module)) return 7;
+    }
+    return 0;
+}
