@@ -589,6 +589,19 @@ inline std::string childTexts(HWND parent) {
     return texts;
 }
 
+// The start of a module's shared section (the library's block of state that
+// every process mapping it shares), as mapped in this process; null without one.
+inline const void* sharedSection(HMODULE module) {
+    if (!module) return nullptr;
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (std::memcmp(section->Name, ".SH_DATA", 8) == 0) return base + section->VirtualAddress;
+    return nullptr;
+}
+
 inline std::string hex8(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%8.8x", value);

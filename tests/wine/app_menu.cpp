@@ -457,16 +457,9 @@ struct Monitors {
 };
 
 Monitors monitorsOf(HMODULE library) {
-    const auto* base = reinterpret_cast<const BYTE*>(library);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (std::memcmp(section->Name, ".SH_DATA", 8) != 0) continue;
-        const auto* block = reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
-        return {block->keystrokeMonitor, block->modeMonitor, block->imeMonitor};
-    }
-    return {1, 1, 1};
+    const auto* block = static_cast<const vorbix::SharedHookState*>(harness::sharedSection(library));
+    if (!block) return {1, 1, 1};
+    return {block->keystrokeMonitor, block->modeMonitor, block->imeMonitor};
 }
 
 Monitors monitorsIn(HWND dialog) {

@@ -360,16 +360,7 @@ TEST(ProgramLibrary, LoadsByNameKeepsTheErrorOfAFailedLoadAndFreesOnce) {
 // The shared block of the loaded library, where the hook reads the monitor
 // windows: the .SH_DATA section of Vorbix.dll in this process.
 const vorbix::SharedHookState* sharedBlock() {
-    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleA(VORBIX_DLL_FILE));
-    if (!base) return nullptr;
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (std::memcmp(section->Name, ".SH_DATA", 8) == 0)
-            return reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
-    }
-    return nullptr;
+    return static_cast<const vorbix::SharedHookState*>(harness::sharedSection(GetModuleHandleA(VORBIX_DLL_FILE)));
 }
 
 struct Monitors {

@@ -17,17 +17,6 @@ namespace {
 
 constexpr DWORD kStartTimeoutMs = 15000;
 
-const vorbix::SharedHookState* sharedBlock(HMODULE module) {
-    const auto* base = reinterpret_cast<const BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
-        if (std::memcmp(section->Name, ".SH_DATA", 8) == 0)
-            return reinterpret_cast<const vorbix::SharedHookState*>(base + section->VirtualAddress);
-    return nullptr;
-}
-
 std::uint32_t taken(const vorbix::LogRing& ring) {
     return (__atomic_load_n(&ring.reserved, __ATOMIC_ACQUIRE) - __atomic_load_n(&ring.read, __ATOMIC_ACQUIRE)) &
            vorbix::LogRing::kPositionMask;
@@ -45,7 +34,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < cycles; ++i) {
         HMODULE module = LoadLibraryA(library.c_str());
         if (!module) return 4;
-        const vorbix::SharedHookState* shared = sharedBlock(module);
+        const auto* shared = static_cast<const vorbix::SharedHookState*>(harness::sharedSection(module));
         if (!shared) return 5;
         // A full ring sends a line to the file directly, ahead of this
         // process's lines still in the ring: the writers leave room, so
