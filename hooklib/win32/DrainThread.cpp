@@ -10,6 +10,9 @@ std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared,
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                             reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&DrainThread::run)), &self->module_))
         return nullptr;
+    // The ring is taken before the caller hooks anything: the hooked
+    // program's first lines find the heartbeat.
+    self->drain_.step();
     // A small stack: the drain's deepest call is the writer's append.
     self->thread_ = CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
