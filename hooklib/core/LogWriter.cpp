@@ -579,11 +579,7 @@ bool LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t dat
         }
         if (batchLength_ > 0) flushBatch(Attempts::Once);
         startBatch(length);
-        const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
-        appendHeld_ = false;
-        appendWithRetries(bytes, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr,
-                          hold ? Attempts::Hold : Attempts::Once);
-        return !appendHeld_;
+        return !appendStarted(bytes, length, hold ? Attempts::Hold : Attempts::Once);
     } catch (...) {
         try {
             platform_.consoleWrite(kException);
@@ -725,11 +721,15 @@ void LogWriter::flushBatch(Attempts attempts) {
     if (batchLength_ == 0) return;
     const std::size_t length = batchLength_;
     batchLength_ = 0;
+    appendStarted(batch_, length, attempts);
+}
+
+bool LogWriter::appendStarted(char* bytes, std::size_t length, Attempts attempts) {
     // Date rotation: the stale file is emptied by the append itself, on
     // the opened file; deleting it by name first would also delete a line
     // that another process appended between the check and the delete.
     const LogDate day{batchStamp_.year, batchStamp_.month, rotation_ == Month ? 0 : batchStamp_.day};
-    appendWithRetries(batch_, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, attempts);
+    return appendWithRetries(bytes, length, batchDirectoriesMade_, batchCheck_ ? &day : nullptr, attempts);
 }
 
 void LogWriter::writeLineToConsole(std::size_t lineLength) {
@@ -773,7 +773,7 @@ void LogWriter::addFileLine(std::size_t lineLength) {
     batchLength_ = used;
 }
 
-void LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep,
+bool LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep,
                                   Attempts attempts) {
     appended_ = false;
     for (int attempt = 0;; ++attempt) {
@@ -800,10 +800,7 @@ void LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
             appendedDay_ = batchStamp_.day;
             break;
         }
-        if (attempts == Attempts::Hold) {
-            appendHeld_ = true;
-            break;
-        }
+        if (attempts == Attempts::Hold) return true;
         consoleLine("< Logfile open error : errno = %d >", error);
         // Once the exit is decided, a retry under way waits no more.
         const bool quiet = attempts != Attempts::RetryAndAsk || waitsEnded();
@@ -867,6 +864,7 @@ void LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
         }
         platform_.consoleWrite(" Retry\n");
     }
+    return false;
 }
 
 void LogWriter::switchToConsole(char* bytes, std::size_t batchLength) {

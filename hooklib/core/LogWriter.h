@@ -156,7 +156,7 @@ public:
     // must not hold up the end of the session): as Once, and the lock only
     // when it is free at once; otherwise the line goes to the console.
     // Hold: the drain's, as Once, but lines whose file does not open are
-    // left to the caller, untouched and unsaid (appendHeld_).
+    // left to the caller, untouched and unsaid.
     enum class Attempts : std::uint8_t { RetryAndAsk, Once, NoWait, Hold };
 
     // When a line goes to its file. AtBatchEnd: it waits in the writer's
@@ -262,7 +262,11 @@ private:
     // fileLength bytes of lines in their file form (the batch's, or lines
     // drained from the ring); keep: the date a file must carry to be
     // appended to rather than emptied first.
-    void appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
+    // true only for Hold when the file did not open: the bytes are left.
+    bool appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep, Attempts attempts);
+    // The append of bytes that startBatch began: to the batch's file, with
+    // the date check it decided; appendWithRetries's result.
+    bool appendStarted(char* bytes, std::size_t length, Attempts attempts);
     void consoleLine(const char* format, int number);
     // After a failed open (error: the system's code): whether the folder is
     // at fault (passing: it is known to be away for now) and, when it is,
@@ -317,7 +321,6 @@ private:
     LogStamp batchStamp_;          // of the batch's first line
     bool batchDirectoriesMade_ = false;
     bool batchCheck_ = false;      // the append checks the file's date
-    bool appendHeld_ = false;      // the last Hold append did not open its file
     char box_[kBoxBytes] = {};
     std::atomic<LogRing*> ring_{nullptr};
     // The end of this process's last record in the ring, once it put one.
