@@ -506,10 +506,13 @@ LogWriter::~LogWriter() { endBatch(Attempts::Once); }
 void LogWriter::endBatch(Attempts attempts) noexcept { emit(nullptr, 0, {attempts, Flush::Now}); }
 
 void LogWriter::emit(const char* message, std::size_t length, WritePolicy policy) noexcept {
+    // The end of a batch with nothing in it (every call of the hook
+    // procedure, whose lines went to the ring) takes no lock.
+    const bool waiting = batchWaiting_.load(std::memory_order_acquire);
+    if (message == nullptr && !waiting) return;
     // In a process that another one drains for, the line goes to the ring,
     // before any lock: the process's lines waiting in its batch go first.
-    if (message != nullptr && toFile_.load(std::memory_order_relaxed) &&
-        !batchWaiting_.load(std::memory_order_relaxed)) {
+    if (message != nullptr && !waiting && toFile_.load(std::memory_order_relaxed)) {
         if (LogRing* ring = ring_.load(std::memory_order_relaxed))
             if (putInRing(*ring, message, length)) return;
     }
@@ -665,8 +668,12 @@ void LogWriter::consoleLine(const char* format, int number) {
 }
 
 void LogWriter::emitLocked(const char* message, std::size_t length, WritePolicy policy) {
+    // Published however the line ends, a failure too.
+    struct Publish {
+        LogWriter& writer;
+        ~Publish() { writer.batchWaiting_.store(writer.batchLength_ > 0, std::memory_order_release); }
+    } publish{*this};
     emitBatched(message, length, policy);
-    batchWaiting_.store(batchLength_ > 0, std::memory_order_relaxed);
 }
 
 void LogWriter::emitBatched(const char* message, std::size_t length, WritePolicy policy) {
