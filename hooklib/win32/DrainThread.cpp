@@ -17,6 +17,8 @@ std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared,
     self->thread_ = CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (self->thread_ == nullptr) {
+        // Given up again, so that another process may drain.
+        self->drain_.stop();
         FreeLibrary(self->module_);
         self->module_ = nullptr;
         return nullptr;
