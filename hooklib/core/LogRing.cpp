@@ -250,8 +250,8 @@ void RingReader::closeForWriters() noexcept {
     __atomic_fetch_or(&ring_.reserved, LogRing::kClosed, __ATOMIC_ACQ_REL);
 }
 
-void RingReader::abandonAll(Sink& sink) noexcept {
-    if (!empty()) take(0, sink, true);
+void RingReader::abandonAll(std::uint32_t nowMs, Sink& sink) noexcept {
+    if (!empty()) take(nowMs, sink, true);
 }
 
 void RingReader::release() noexcept {

@@ -163,12 +163,13 @@ public:
     template <typename Wait>
     void close(std::uint32_t nowMs, Sink& sink, std::uint32_t waitMs, Wait wait) noexcept {
         closeForWriters();
-        for (std::uint32_t waited = 0;; waited += 10) {
+        std::uint32_t waited = 0;
+        for (;; waited += 10) {
             pass(nowMs + waited, sink);
             if (empty() || waited >= waitMs) break;
             wait(10u);
         }
-        abandonAll(sink);
+        abandonAll(nowMs + waited, sink);
         release();
     }
     // Whether more than half the ring is taken.
@@ -180,7 +181,7 @@ public:
 private:
     void open(std::uint32_t nowMs) noexcept;
     void closeForWriters() noexcept;
-    void abandonAll(Sink& sink) noexcept;
+    void abandonAll(std::uint32_t nowMs, Sink& sink) noexcept;
     // giveUp: records still unwritten are given up at once.
     std::size_t take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexcept;
     void release() noexcept;
