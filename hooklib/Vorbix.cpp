@@ -41,7 +41,9 @@ int gObjects = 0;
 // A plain pointer: at the end of a process that still holds an object the
 // thread is gone, and nothing of it may run at the library's unload.
 DrainThread* gDrain = nullptr;
-// The last drain waits up to 200 ms for lines still being written.
+// How long the last object waits for the drain's thread: its last pass
+// waits up to LogDrain::kCloseWaitMs for lines still being written, then
+// makes its appends.
 constexpr DWORD kDrainStopWaitMs = 3000;
 // A drain passes every 50 ms while a hook is in, every 500 ms at rest.
 constexpr unsigned kRingTakenWaitMs = 600;
@@ -112,13 +114,15 @@ void detachProcess(bool processEnding) {
 // sits in the padding after the flags, and the line ring comes last, so no
 // other field moved for either.
 #ifdef _WIN64
-static_assert(sizeof(vorbix::SharedHookState) == 127344 && offsetof(vorbix::SharedHookState, ring) == 61776 && offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
+static_assert(sizeof(vorbix::SharedHookState) == 127344 && offsetof(vorbix::SharedHookState, ring) == 61776 &&
+                  offsetof(vorbix::SharedHookState, targetWindow) == 61712 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61728 &&
                   offsetof(vorbix::SharedHookState, hookInstalled) == 61742 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61744,
               "shared block layout, x86-64");
 #else
-static_assert(sizeof(vorbix::SharedHookState) == 127320 && offsetof(vorbix::SharedHookState, ring) == 61752 && offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
+static_assert(sizeof(vorbix::SharedHookState) == 127320 && offsetof(vorbix::SharedHookState, ring) == 61752 &&
+                  offsetof(vorbix::SharedHookState, targetWindow) == 61708 &&
                   offsetof(vorbix::SharedHookState, hookHandle) == 61720 &&
                   offsetof(vorbix::SharedHookState, hookInstalled) == 61730 &&
                   offsetof(vorbix::SharedHookState, keystrokeMonitor) == 61732,
