@@ -1,6 +1,6 @@
 // What a named mutex of the program says about another copy, and the start's
 // log line for it. The mutexes themselves are held on the Win32 side
-// (app/win32/SingleInstance.h); the meaning of each result is decided here.
+// (app/win32/program/SingleInstance.h); the meaning of each result is decided here.
 #pragma once
 
 #include <cstddef>
