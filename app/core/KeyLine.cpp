@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KeyLineWarnings.h"
-
 namespace vorbix {
 
 const char kListingHeader1[] =
@@ -114,19 +112,6 @@ void listingLine(int scanCode, const ScanMapEntry& entry, char* out, std::size_t
                   field(col[4].guestKeys[0]), field(col[4].guestKeys[1]), field(col[4].guestKeys[2]),
                   field(col[4].pravikonGuest[0]), field(col[4].pravikonGuest[1]), field(col[4].pravikonGuest[2]),
                   chars[4]);
-}
-
-std::size_t buildKeyTable(const KeyLines& lines, ScanMap& table, KeyWarnings& warnings) {
-    std::memset(&table, 0, sizeof table);
-    std::size_t count = 0;
-    for (int s = 0; s <= 0xFF; ++s) {
-        const char* value = lines.value[s];
-        if (value[0] == 0) continue;
-        parseKeyLine(value, table.entries[s]);
-        warnings.built(s, table.entries[s]);
-        count += keyLineWarnings(s, value, warnings);
-    }
-    return count + keySectionWarnings(lines.section, lines.sectionLength, lines.sectionCut, table, warnings);
 }
 
 }  // namespace vorbix

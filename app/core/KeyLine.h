@@ -1,8 +1,7 @@
 // Key definition lines of section "ScanCode": one fixed-column text per scan
-// code, turned into one entry of the key table, the listing of an entry that
-// the log shows when "KeyDefineList" is on, and the table built from the
-// lines a load read. Reads no file and logs nothing: the lines come in, the
-// table and the warnings go out.
+// code, turned into one entry of the key table, and the listing of an entry
+// that the log shows when "KeyDefineList" is on. The table built from the
+// lines a load read is KeyTable's. Reads no file and logs nothing.
 #pragma once
 
 #include <cstddef>
@@ -67,24 +66,5 @@ public:
         (void)entry;
     }
 };
-
-// The section buffer of a load: room for 256 full lines and some more.
-constexpr std::size_t kKeySectionBytes = 65536;
-
-// The key definitions of a file as the system's reader gave them: the value
-// of each key "0x000" to "0x0ff" (NUL terminated, "" when there is none), and
-// the section as listed (see keySectionWarnings), which only the warnings read.
-struct KeyLines {
-    char value[256][kKeyLineBytes] = {};
-    char section[kKeySectionBytes] = {};
-    std::size_t sectionLength = 0;
-    bool sectionCut = false;
-};
-
-// Clears table and fills it from lines. Hands each defined entry to
-// warnings.built, then that key's warnings, and after the 256 keys those of
-// the section's names; returns how many warnings it handed over. Allocates
-// nothing.
-std::size_t buildKeyTable(const KeyLines& lines, ScanMap& table, KeyWarnings& warnings);
 
 }  // namespace vorbix

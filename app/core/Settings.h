@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KeyLine.h"
+#include "KeyTable.h"
 #include "ScanMap.h"
 #include "SettingsFile.h"
 

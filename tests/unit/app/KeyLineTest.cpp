@@ -9,6 +9,7 @@
 #include "KeyLineCases.h"
 #include "KeyLineChecks.h"
 #include "KeyLineWarnings.h"
+#include "KeyTable.h"
 
 namespace vorbix {
 namespace {
