@@ -20,7 +20,7 @@
 #include "ProgramTexts.h"
 #include "RunningCopy.h"
 #include "RuntimeErrorBox.h"
-#include "Settings.h"
+#include "SettingsLoad.h"
 #include "SingleInstance.h"
 #include "TrayCommands.h"
 #include "TrayIcon.h"

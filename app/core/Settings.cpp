@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "AppPlatform.h"
-#include "AppState.h"
+#include "KeyLine.h"
 
 namespace vorbix {
 
@@ -152,19 +152,6 @@ private:
     bool listing_;
 };
 
-// The watch pass reads its copies without a lock: the loader runs where the
-// watch thread does (on it, or before it exists).
-void store(AppState& state, const Settings& value, const ScanMap& table) {
-    TargetWindowTable& targets = state.targets;
-    for (int n = 0; n < kTargetCount; ++n) {
-        std::memcpy(targets.caption[n], value.caption[n], kCaptionBytes);
-        targets.prefixMatch[n] = value.prefixMatch[n];
-    }
-    state.PravikonSupport = value.PravikonSupport;
-    std::memcpy(&state.keyTable, &table, sizeof table);
-    state.storeSettings(value);
-}
-
 }  // namespace
 
 SettingsRead readSettings(ProfileSource& profile, const char* programDirectory) {
@@ -209,16 +196,6 @@ LoadFindings applySettings(const SettingsRead& read, ScanMap& table, HookLibrary
     }
     findings.utf8 = file.marked || file.utf8Seen;
     findings.keyWarnings = static_cast<int>(keyWarnings);
-    return findings;
-}
-
-LoadFindings LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library) {
-    // On the loading thread's stack: the load allocates nothing, and the
-    // state is replaced only once the load is complete.
-    const SettingsRead read = readSettings(profile, state.programDirectory);
-    ScanMap table;
-    const LoadFindings findings = applySettings(read, table, library);
-    store(state, read.values, table);
     return findings;
 }
 

@@ -1,7 +1,8 @@
 // The settings value and its load. The load runs one way: readSettings takes
 // everything from the file and logs nothing; applySettings logs what was
 // read, builds the key table and hands the flags and the table to the
-// library; LoadSettings then stores the value where the program reads it.
+// library; LoadSettings (SettingsLoad.h) then stores the value where the
+// program reads it.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 
 namespace vorbix {
 
-class AppState;
 class HookLibrary;
 class ProfileSource;
 
@@ -81,11 +81,5 @@ std::size_t BuildScanMap(const KeyLines& lines, bool listing, ScanMap& table, Ho
 // one when a file that was read defines no key. table gets the key table.
 // Returns what the user must be told of.
 LoadFindings applySettings(const SettingsRead& read, ScanMap& table, HookLibrary& library);
-
-// The whole load: readSettings, applySettings, then the value stored
-// (AppState::storeSettings) with the key table, and the captions,
-// comparisons and Pravikon flag copied where the watch pass reads them.
-// Never touches savedMode or hookedWindow. Allocates nothing.
-LoadFindings LoadSettings(AppState& state, ProfileSource& profile, HookLibrary& library);
 
 }  // namespace vorbix

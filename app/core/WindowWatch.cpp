@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Modes.h"
-#include "Settings.h"
+#include "SettingsLoad.h"
 #include "TargetMatch.h"
 
 namespace vorbix {

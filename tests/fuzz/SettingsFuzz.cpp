@@ -19,6 +19,7 @@
 #include "KeyLine.h"
 #include "KeyLineWarnings.h"
 #include "Settings.h"
+#include "SettingsLoad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorbix;

@@ -17,6 +17,7 @@
 #include "KeyLine.h"
 #include "KeyLineCases.h"
 #include "Settings.h"
+#include "SettingsLoad.h"
 #include "Win32ProfileSource.h"
 #include "WineHarness.h"
 

@@ -12,6 +12,7 @@
 
 #include "Settings.h"
 #include "SettingsDialogModel.h"
+#include "SettingsLoad.h"
 
 namespace vorbix {
 namespace {

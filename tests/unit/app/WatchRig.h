@@ -11,6 +11,7 @@
 #include "FakeAppSeams.h"
 #include "FakeProfile.h"
 #include "Settings.h"
+#include "SettingsLoad.h"
 #include "WindowWatch.h"
 
 namespace vorbix {
