@@ -11,7 +11,6 @@
 #include "Platform.h"
 #include "ScanMap.h"
 #include "Settings.h"
-#include "TrayStatus.h"
 
 namespace vorbix {
 
