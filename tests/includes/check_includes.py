@@ -2,8 +2,9 @@
 """Checks every #include "..." of app/ and hooklib/ against the layer order
 written in docs/architecture.md ("Layers: which file may include which"): no
 file includes one of a layer above its own, hooklib/ includes nothing of
-app/, every file stands in a layer, and no files include each other in a
-circle (a header and the .cpp of the same name count as one).
+app/, every file stands in a layer and every entry names a file, and no
+files include each other in a circle (a header and the .cpp of the same name
+count as one).
 
   check_includes.py SOURCE_DIR              the check
   check_includes.py SOURCE_DIR --draw FOLDER  the includes of app/ or hooklib/, by layer
@@ -144,10 +145,12 @@ def circles(graph):
 
 
 def check(root):
-    """Every fault found, one text each; empty when the includes keep the order."""
+    """Every fault found, one text each (none when the includes keep the
+    order), and the includes read."""
     failures = []
     orders = read_order(root)
     graph = includes(root, failures)
+    everything = sources(root, RESOLVED)
     seen_known = set()
     units = {}
     for path, targets in graph.items():
@@ -170,6 +173,10 @@ def check(root):
             elif theirs > own:
                 failures.append("%s (layer %d of %s/) includes %s, back up in layer %d"
                                 % (path, own, folder, target, theirs))
+    for folder, order in sorted(orders.items()):
+        for _, entry in order:
+            if not any(p.startswith(entry) if entry.endswith("/") else unit(p) == entry for p in everything):
+                failures.append("%s lists %s in the layers of %s/, which names no file" % (ARCHITECTURE, entry, folder))
     for path, target in sorted(KNOWN_BACK_UP_INCLUDES - seen_known):
         failures.append("%s no longer includes %s: remove it from KNOWN_BACK_UP_INCLUDES" % (path, target))
     for group in circles(units):
@@ -198,18 +205,36 @@ def draw(root, folder):
             print("     %-34s -> %s" % (name, " ".join(below) if below else "(nothing of app/ or hooklib/)"))
 
 
-# Each planted fault: a name, the files changed (path: text to append, or
-# None for a line to take out), and a word the check's report must hold.
+# Each planted fault: a name, its changes (a file, what is done to it, the
+# text), and a word the check's report must hold.
 PLANTS = [
-    ("back up in app/core", {"app/core/Settings.h": '#include "AppState.h"\n'}, "back up"),
-    ("app/core takes hooklib's Win32 side", {"app/core/TrayStatus.cpp": '#include "win32/SystemErrorText.h"\n'},
-     "back up"),
-    ("a circle within one layer", {"app/core/TargetMatch.h": '#include "TrayMenu.h"\n',
-                                   "app/core/TrayMenu.cpp": '#include "TargetMatch.h"\n'}, "circle"),
-    ("hooklib includes app/", {"hooklib/core/HookEngine.cpp": '#include "AppState.h"\n'}, "outside"),
-    ("a file in no layer", {"app/core/Stray.h": "#pragma once\n"}, "no layer"),
-    ("the known exception gone", {"hooklib/core/LogRing.cpp": None}, "no longer"),
+    ("back up in app/core", [("app/core/Settings.h", "append", '#include "AppState.h"')], "back up"),
+    ("app/core takes hooklib's Win32 side",
+     [("app/core/TrayStatus.cpp", "append", '#include "win32/SystemErrorText.h"')], "back up"),
+    ("a circle within one layer", [("app/core/TargetMatch.h", "append", '#include "TrayMenu.h"'),
+                                   ("app/core/TrayMenu.cpp", "append", '#include "TargetMatch.h"')], "circle"),
+    ("hooklib includes app/", [("hooklib/core/HookEngine.cpp", "append", '#include "AppState.h"')], "outside"),
+    ("a file in no layer", [("app/core/Stray.h", "append", "#pragma once")], "no layer"),
+    ("an entry whose files are gone", [("app/core/SingleCopy.h", "delete", None),
+                                       ("app/core/SingleCopy.cpp", "delete", None)], "names no file"),
+    ("the known exception gone", [("hooklib/core/LogRing.cpp", "drop", '#include "LogWriter.h"')], "no longer"),
 ]
+
+
+def plant(tree, path, action, text):
+    full = os.path.join(tree, path)
+    if action == "delete":
+        os.remove(full)
+    elif action == "append":
+        with open(full, "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+    else:
+        with open(full, encoding="utf-8") as f:
+            lines = f.readlines()
+        if not any(line.strip() == text for line in lines):
+            raise SystemExit("FAIL: %s has no line %r to take out" % (path, text))
+        with open(full, "w", encoding="utf-8") as f:
+            f.writelines(line for line in lines if line.strip() != text)
 
 
 def self_test(root):
@@ -230,21 +255,12 @@ def self_test(root):
             ok = False
         for name, changes, word in PLANTS:
             tree = fresh()
-            for path, text in changes.items():
-                full = os.path.join(tree, path)
-                if text is None:
-                    known = [t for p, t in KNOWN_BACK_UP_INCLUDES if p == path]
-                    with open(full, encoding="utf-8") as f:
-                        lines = f.readlines()
-                    with open(full, "w", encoding="utf-8") as f:
-                        f.writelines(l for l in lines
-                                     if not any(l.strip() == '#include "%s"' % os.path.basename(t) for t in known))
-                else:
-                    with open(full, "a", encoding="utf-8") as f:
-                        f.write(text)
+            for change in changes:
+                plant(tree, *change)
             failures, _ = check(tree)
-            if any(word in text for text in failures):
-                print("ok: %s: %s" % (name, failures[0]))
+            said = [text for text in failures if word in text]
+            if said:
+                print("ok: %s: %s" % (name, said[0]))
             else:
                 print("FAIL: %s: the check did not say %r; it said %s" % (name, word, failures or "nothing"))
                 ok = False
