@@ -202,11 +202,11 @@ void SettingsDialogModel::editSettings() {
         if (sample == Sample::Failed || sample == Sample::NotCarried) return;
         if (sample == Sample::Written) showFileValues();
     } else if (error == 0 && !definesAnyKeyLine(profile_, state_.programDirectory)) {
-        // A file that is there but held is opened all the same: the editor
-        // says what holds it.
         questionText(kNoKeyLines, path, kOfferKeyLines, question);
         if (view_.ask(question)) addSampleKeyLines(path);
     }
+    // A file that is there but held is opened all the same: the editor says
+    // what holds it.
     view_.openFile(path);
 }
 

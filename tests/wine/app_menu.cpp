@@ -250,6 +250,17 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     ASSERT_TRUE(harness::waitUntil([&] { return harness::readWholeFile(run.settingsPath()) == sample; },
                                    apprun::kHookTimeoutMs));
     EXPECT_GE(run.waitFor("INI FILE CREATED: " + run.settingsPath(), 0, apprun::kHookTimeoutMs, true), 0);
+    // The open dialog now shows the sample's values in the fields left as they were.
+    char caption[256] = {};
+    harness::waitUntil(
+        [&] {
+            GetDlgItemTextA(dialog, 1008, caption, sizeof caption);
+            return std::strcmp(caption, "Windows XP Mode") == 0;
+        },
+        apprun::kHookTimeoutMs);
+    EXPECT_STREQ(caption, "Windows XP Mode");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1016), BST_CHECKED) << "ForwardCompareMode1=on";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1011), BST_CHECKED) << "KeyDefineList=on";
 
     // The editor the shell started shows the file.
     EXPECT_TRUE(closeEditorOf("Vorbix")) << "the file was not opened";
