@@ -21,6 +21,8 @@ bool SupportPageTarget(const char* programDirectory, const char* page, char* out
     return true;
 }
 
+const char* SupportPage(bool guideBeside) { return guideBeside ? kGuidePage : kReadmePage; }
+
 const char* AboutBuildText(std::size_t pointerBytes) {
     return pointerBytes == 8 ? VORBIX_BITS64_NAME " (Vorbix64.exe, Vorbix64.dll)"
                              : VORBIX_BITS32_NAME " (Vorbix.exe, Vorbix.dll)";

@@ -6,9 +6,15 @@
 
 namespace vorbix {
 
-// The README that comes with the program: the about dialog's button shows
-// this name and opens the file of that name in the program's directory.
-constexpr char kSupportPage[] = "README.md";
+// The files that come with the program: the Japanese guide, and the README
+// (in English). The about dialog's button shows the name of one and opens
+// the file of that name in the program's directory.
+constexpr char kGuidePage[] = "guide-ja.txt";
+constexpr char kReadmePage[] = "README.md";
+
+// The button's file: the guide when it is beside the program, which a
+// Japanese user reads first; the README otherwise.
+const char* SupportPage(bool guideBeside);
 
 // An address with a scheme ("https://...") as it is; any other text as the
 // name of a file in programDirectory. out is NUL terminated, cut to fit

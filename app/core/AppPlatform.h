@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Platform.h"
 #include "ScanMap.h"
@@ -43,6 +44,16 @@ public:
     // left as it is and fails with kFileExists). false with the system's
     // error code in error when it was not written whole.
     virtual bool create(const char* path, const void* bytes, std::size_t size, std::uint32_t& error) = 0;
+    // The whole file's bytes into out. false with the system's error code in
+    // error when it could not be read (kFileNotFound: it is not there).
+    virtual bool readFile(const char* path, std::string& out, std::uint32_t& error) = 0;
+    // size bytes put into the file at offset (0 to its size): the bytes
+    // before offset stay as they are, those from offset on follow the new
+    // ones. The system's writer of a value rewrites the whole file in its own
+    // form; this keeps every byte the user wrote. false with the system's
+    // error code in error when the file was not changed (or not whole).
+    virtual bool insert(const char* path, std::size_t offset, const void* bytes, std::size_t size,
+                        std::uint32_t& error) = 0;
     // The system's text for an error code of the calls above, on one line,
     // into out (size bytes, NUL terminated); "" when there is none.
     virtual void errorText(std::uint32_t error, char* out, std::size_t size) = 0;

@@ -163,6 +163,24 @@ SettingsRead readSettings(ProfileSource& profile, const char* programDirectory) 
     return read;
 }
 
+Settings readSettingValues(ProfileSource& profile, const char* programDirectory) {
+    Settings value;
+    bool utf8Seen = false;
+    readValues(profile, programDirectory, value, utf8Seen);
+    return value;
+}
+
+bool definesAnyKeyLine(ProfileSource& profile, const char* programDirectory) {
+    char key[8];
+    char value[2];
+    for (int s = 0; s <= 0xFF; ++s) {
+        std::snprintf(key, sizeof key, "0x%3.3x", static_cast<unsigned>(s));
+        ReadSetting(profile, programDirectory, kScanCodeSection, key, value, sizeof value);
+        if (value[0] != 0) return true;
+    }
+    return false;
+}
+
 std::size_t BuildScanMap(const KeyLines& lines, bool listing, ScanMap& table, HookLibrary& library) {
     if (listing) {
         library.logLine(kListingHeader1);

@@ -67,6 +67,15 @@ struct SettingsRead {
 // the file's first bytes, in that order. Logs nothing.
 SettingsRead readSettings(ProfileSource& profile, const char* programDirectory);
 
+// Section Settings alone, as a load reads it: what the settings dialog shows
+// of a file it has just written.
+Settings readSettingValues(ProfileSource& profile, const char* programDirectory);
+
+// Whether the reader finds a value for any of the 256 keys "0x000" to
+// "0x0ff" of [ScanCode]: false for a file without the section, with an empty
+// one, or with its key lines in a section that the reader does not take.
+bool definesAnyKeyLine(ProfileSource& profile, const char* programDirectory);
+
 // The key table from the lines read (buildKeyTable) and its log lines: with
 // listing on, the two header lines and each defined entry's listing line,
 // each key's warnings after its listing line (or in its place), then those

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Cp932.h"
 #include "Settings.h"
@@ -37,8 +38,26 @@ constexpr char kOfferSample[] =
     "\x8c\xa9\x96{\x82\xcc\x90\xdd\x92\xe8\x82\xf0\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xc6\x93\xaf\x82\xb6"
     "\x83t\x83H\x83\x8b\x83_\x81[\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xf1\x82\xc5\x8aJ\x82\xab\x82\xdc\x82\xb7"
     "\x82\xa9\x81H";
+// 設定ファイル Vorbix.ini にキー定義（[ScanCode]）がありません。
+constexpr char kNoKeyLines[] =
+    "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b Vorbix.ini \x82\xc9\x83L\x81[\x92\xe8\x8b`\x81i[ScanCode]\x81j\x82\xaa"
+    "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+// 見本のキー定義をこのファイルに追加しますか？
+constexpr char kOfferKeyLines[] =
+    "\x8c\xa9\x96{\x82\xcc\x83L\x81[\x92\xe8\x8b`\x82\xf0\x82\xb1\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc9"
+    "\x92\xc7\x89\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
 // The log line of a failed write: the file, what was written, the reason.
 constexpr std::size_t kWriteErrorLineBytes = 96 + kSettingsPathBytes + kErrorTextBytes;
+
+// A question: what is wrong, the file, what the program offers.
+template <std::size_t N>
+void questionText(const char* what, const char* path, const char* offer, char (&out)[N]) {
+    std::size_t used = cp932::append(out, N, 0, what);
+    used = cp932::append(out, N, used, "\r\n\r\n");
+    used = cp932::append(out, N, used, path);
+    used = cp932::append(out, N, used, "\r\n\r\n");
+    cp932::append(out, N, used, offer);
+}
 
 // The system's text without its trailing line end (FormatMessage ends its
 // texts with one, and sometimes a blank): its length.
@@ -104,13 +123,36 @@ void SettingsDialogModel::reportWriteError(const char* path, const char* what, c
     view_.showError(message);
 }
 
+void SettingsDialogModel::readCaption(int n, char (&text)[kCaptionReadBytes]) {
+    const std::size_t length = view_.caption(n, text, sizeof text);
+    text[cp932::cut(text, length < sizeof text ? length : sizeof text - 1, kCaptionWriteLimit)] = 0;
+}
+
+bool SettingsDialogModel::fileMissing(const char* path) {
+    unsigned char first[1];
+    std::uint32_t error = 0;
+    profile_.readStart(path, first, sizeof first, error);
+    return error == kFileNotFound;
+}
+
 bool SettingsDialogModel::ok() {
+    char path[kSettingsPathBytes];
+    SettingsPath(state_.programDirectory, path, sizeof path);
+    // Without a file, the system's writer would make one of section
+    // Settings alone: no key would ever be rewritten. The sample brings the
+    // key table; its values then differ from what the dialog showed, so
+    // every control is written.
+    bool every = false;
+    if (fileMissing(path)) {
+        const Sample sample = writeSample(path);
+        if (sample == Sample::Failed) return false;
+        every = sample != Sample::AlreadyThere;
+    }
     char key[kTargetKeyBytes];
     for (int n = 0; n < kTargetCount; ++n) {
         char text[kCaptionReadBytes];
-        const std::size_t length = view_.caption(n, text, sizeof text);
-        text[cp932::cut(text, length < sizeof text ? length : sizeof text - 1, kCaptionWriteLimit)] = 0;
-        if (std::strcmp(text, shown_.caption[n]) == 0) continue;
+        readCaption(n, text);
+        if (!every && std::strcmp(text, shown_.caption[n]) == 0) continue;
         char written[kCaptionWriteLimit + 3];
         valueAsWritten(text, written, sizeof written);
         TargetKey(kCaptionKeyStem, n + 1, key);
@@ -119,7 +161,7 @@ bool SettingsDialogModel::ok() {
     }
     for (int n = 0; n < kTargetCount; ++n) {
         const bool on = view_.prefixMatch(n);
-        if (on == shown_.prefixMatch[n]) continue;
+        if (!every && on == shown_.prefixMatch[n]) continue;
         TargetKey(kCompareKeyStem, n + 1, key);
         if (!write(key, onOff(on))) return false;
         shown_.prefixMatch[n] = on;
@@ -127,7 +169,7 @@ bool SettingsDialogModel::ok() {
     for (SettingsFlag flag : {SettingsFlag::KeyDefineList, SettingsFlag::KeybordTrace, SettingsFlag::PravikonSupport}) {
         bool& shown = shownFlag(shown_, flag);
         const bool on = view_.flag(flag);
-        if (on == shown) continue;
+        if (!every && on == shown) continue;
         if (!write(keyOf(flag), onOff(on))) return false;
         shown = on;
     }
@@ -152,33 +194,54 @@ void SettingsDialogModel::editSettings() {
     unsigned char first[1];
     std::uint32_t error = 0;
     profile_.readStart(path, first, sizeof first, error);
+    char question[sizeof kNoKeyLines + sizeof kOfferSample + kSettingsPathBytes + 8];
+    if (error == kFileNotFound) {
+        questionText(kNoSettingsFile, path, kOfferSample, question);
+        if (!view_.ask(question)) return;
+        const Sample sample = writeSample(path);
+        if (sample == Sample::Failed || sample == Sample::NotCarried) return;
+        if (sample == Sample::Written) showFileValues();
+    } else if (error == 0 && !definesAnyKeyLine(profile_, state_.programDirectory)) {
+        questionText(kNoKeyLines, path, kOfferKeyLines, question);
+        if (view_.ask(question)) addSampleKeyLines(path);
+    }
     // A file that is there but held is opened all the same: the editor says
     // what holds it.
-    if (error == kFileNotFound) {
-        char question[sizeof kNoSettingsFile + sizeof kOfferSample + kSettingsPathBytes + 8];
-        std::size_t used = cp932::append(question, sizeof question, 0, kNoSettingsFile);
-        used = cp932::append(question, sizeof question, used, "\r\n\r\n");
-        used = cp932::append(question, sizeof question, used, path);
-        used = cp932::append(question, sizeof question, used, "\r\n\r\n");
-        cp932::append(question, sizeof question, used, kOfferSample);
-        if (!view_.ask(question) || !writeSample(path)) return;
-    }
     view_.openFile(path);
 }
 
-bool SettingsDialogModel::writeSample(const char* path) {
+void SettingsDialogModel::showFileValues() {
+    const Settings file = readSettingValues(profile_, state_.programDirectory);
+    for (int n = 0; n < kTargetCount; ++n) {
+        char text[kCaptionReadBytes];
+        readCaption(n, text);
+        if (std::strcmp(text, shown_.caption[n]) == 0) view_.setCaption(n, file.caption[n]);
+        std::memcpy(shown_.caption[n], file.caption[n], kCaptionBytes);
+        if (view_.prefixMatch(n) == shown_.prefixMatch[n]) view_.setPrefixMatch(n, file.prefixMatch[n]);
+        shown_.prefixMatch[n] = file.prefixMatch[n];
+    }
+    // What the user changed stays, and differs from the file: OK writes it.
+    Settings from = file;
+    for (SettingsFlag flag : {SettingsFlag::PravikonSupport, SettingsFlag::KeyDefineList, SettingsFlag::KeybordTrace}) {
+        bool& shown = shownFlag(shown_, flag);
+        if (view_.flag(flag) == shown) view_.setFlag(flag, shownFlag(from, flag));
+        shown = shownFlag(from, flag);
+    }
+}
+
+SettingsDialogModel::Sample SettingsDialogModel::writeSample(const char* path) {
     const void* bytes = nullptr;
     std::size_t size = 0;
-    if (!view_.sampleSettings(bytes, size)) return false;
+    if (!view_.sampleSettings(bytes, size)) return Sample::NotCarried;
     std::uint32_t error = 0;
     if (!profile_.create(path, bytes, size, error)) {
         // Made meanwhile (by an editor, or a write of OK elsewhere): that
-        // file is the user's, and is opened as it is.
-        if (error == kFileExists) return true;
+        // file is the user's, and is used as it is.
+        if (error == kFileExists) return Sample::AlreadyThere;
         char systemText[kErrorTextBytes];
         profile_.errorText(error, systemText, sizeof systemText);
         reportWriteError(path, "(the sample settings)", systemText);
-        return false;
+        return Sample::Failed;
     }
     // The file differs from what the program loaded: even a Cancel reloads.
     wroteAny_ = true;
@@ -186,7 +249,30 @@ bool SettingsDialogModel::writeSample(const char* path) {
     std::snprintf(line, sizeof line, "INI FILE CREATED: %s from the sample settings (%u bytes)", path,
                   static_cast<unsigned>(size));
     view_.logLine(line);
-    return true;
+    return Sample::Written;
+}
+
+void SettingsDialogModel::addSampleKeyLines(const char* path) {
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    if (!view_.sampleSettings(bytes, size)) return;
+    std::string file;
+    std::uint32_t error = 0;
+    KeyLinesInsertion insertion;
+    if (!profile_.readFile(path, file, error) ||
+        (sampleKeyLinesInsertion(file, std::string(static_cast<const char*>(bytes), size), insertion) &&
+         !profile_.insert(path, insertion.offset, insertion.bytes.data(), insertion.bytes.size(), error))) {
+        char systemText[kErrorTextBytes];
+        profile_.errorText(error, systemText, sizeof systemText);
+        reportWriteError(path, "(the sample's key lines)", systemText);
+        return;
+    }
+    if (insertion.bytes.empty()) return;  // the sample has no key lines
+    wroteAny_ = true;
+    char line[kWriteErrorLineBytes];
+    std::snprintf(line, sizeof line, "INI FILE KEYS ADDED: %s the sample's key lines (%u bytes at byte %u)", path,
+                  static_cast<unsigned>(insertion.bytes.size()), static_cast<unsigned>(insertion.offset));
+    view_.logLine(line);
 }
 
 void SettingsDialogModel::closing() { view_.connectMonitor(false); }

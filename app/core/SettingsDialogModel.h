@@ -81,7 +81,9 @@ public:
     void initialise();
     // OK: writes to "Settings" the keys whose control differs from what the
     // dialog showed, so that a key edited by hand in the file meanwhile
-    // survives unless the user changed it here too. true when every write
+    // survives unless the user changed it here too. A file that is not
+    // there is first made from the sample settings (so that it has a key
+    // table), and then every key is written as the controls show it. true when every write
     // succeeded and the dialog may end with IDOK; false after a failed write,
     // which the user has been shown: the dialog stays open as the user left
     // it. A key written counts as shown from then on, so a later OK writes
@@ -97,14 +99,25 @@ public:
     void openLogFile();
     // "編集...": the settings file opened. A file that is not there is
     // offered first as the sample settings, written beside the program on
-    // Yes (and counted as written, see wroteAny); No opens nothing.
+    // Yes (and counted as written, see wroteAny), and the controls the user
+    // has not changed then show the sample's values; No opens nothing. A
+    // file whose [ScanCode] defines no key is offered the sample's key
+    // lines, added to it on Yes with every other byte kept; opened either way.
     void editSettings();
     // The dialog ends (OK or Cancel): the hook stops writing into it.
     void closing();
 
 private:
+    enum class Sample : std::uint8_t { Written, AlreadyThere, Failed, NotCarried };
+
     bool write(const char* key, const char* text);
-    bool writeSample(const char* path);
+    bool fileMissing(const char* path);
+    Sample writeSample(const char* path);
+    // The file's section Settings in every control the user has not changed.
+    void showFileValues();
+    void addSampleKeyLines(const char* path);
+    // Edit n's text as OK writes it: cut to kCaptionWriteLimit bytes.
+    void readCaption(int n, char (&text)[kCaptionReadBytes]);
     // The failed write's box and log line; what is the key or file named in the log.
     void reportWriteError(const char* path, const char* what, const char* systemText);
 

@@ -87,4 +87,80 @@ void valueAsWritten(const char* text, char* out, std::size_t size) {
     std::snprintf(out, size, enclose ? "\"%s\"" : "%s", text);
 }
 
+namespace {
+
+// Whether [begin, end) is a header line of section name: after the
+// reader's blanks a '[', the name up to the first ']' without blanks around
+// it, compared without regard to ASCII case.
+bool isHeaderOf(const char* begin, const char* end, const char* name) {
+    trimReaderBlanks(begin, end);
+    if (begin == end || *begin != '[') return false;
+    const char* nameEnd = static_cast<const char*>(std::memchr(begin, ']', static_cast<std::size_t>(end - begin)));
+    const char* nameBegin = begin + 1;
+    if (nameEnd == nullptr) nameEnd = end;
+    trimReaderBlanks(nameBegin, nameEnd);
+    const std::size_t length = static_cast<std::size_t>(nameEnd - nameBegin);
+    if (length != std::strlen(name)) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        char a = nameBegin[i], b = name[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool isAnyHeader(const char* begin, const char* end) {
+    trimReaderBlanks(begin, end);
+    return begin != end && *begin == '[';
+}
+
+// The offset just after the first header line of section name (after its
+// '\n', or the end of the text when it is the last line without one), or
+// npos.
+std::size_t afterHeader(const std::string& text, const char* name, bool& lineEnded) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline;
+        if (isHeaderOf(text.data() + at, text.data() + end, name)) {
+            lineEnded = newline != std::string::npos;
+            return lineEnded ? newline + 1 : text.size();
+        }
+        at = end + 1;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool sampleKeyLinesInsertion(const std::string& file, const std::string& sample, KeyLinesInsertion& out) {
+    bool ended = false;
+    const std::size_t bodyStart = afterHeader(sample, kScanCodeSection, ended);
+    if (bodyStart == std::string::npos) return false;
+    std::size_t bodyEnd = bodyStart;
+    while (bodyEnd < sample.size()) {
+        const std::size_t newline = sample.find('\n', bodyEnd);
+        const std::size_t end = newline == std::string::npos ? sample.size() : newline;
+        if (isAnyHeader(sample.data() + bodyEnd, sample.data() + end)) break;
+        bodyEnd = newline == std::string::npos ? sample.size() : newline + 1;
+    }
+    std::string body = sample.substr(bodyStart, bodyEnd - bodyStart);
+    if (!body.empty() && body.back() != '\n') body += "\r\n";
+
+    const std::size_t header = afterHeader(file, kScanCodeSection, ended);
+    const bool lastLineOpen = !file.empty() && file.back() != '\n';
+    out.bytes.clear();
+    if (header != std::string::npos) {
+        out.offset = header;
+        if (!ended) out.bytes = "\r\n";
+    } else {
+        out.offset = file.size();
+        if (lastLineOpen) out.bytes = "\r\n";
+        out.bytes += std::string("[") + kScanCodeSection + "]\r\n";
+    }
+    out.bytes += body;
+    return true;
+}
+
 }  // namespace vorbix

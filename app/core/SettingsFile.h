@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vorbix {
 
@@ -66,5 +67,18 @@ void trimReaderBlanks(const char*& begin, const char*& end);
 // written as it is. out gets the text and a NUL: size strlen(text) + 3 holds
 // every case (a longer text is cut).
 void valueAsWritten(const char* text, char* out, std::size_t size);
+
+// Where the sample's key lines go into a settings file whose [ScanCode]
+// defines no key, and the bytes that go there: the body of the sample's
+// [ScanCode] (every line after its header, comments too, up to the next
+// section), right after the file's first [ScanCode] header (the section the
+// reader takes), or, without such a header, a header and the body at the
+// end. Every byte of the file stays where it was relative to its
+// neighbours. false when the sample has no [ScanCode].
+struct KeyLinesInsertion {
+    std::size_t offset = 0;
+    std::string bytes;
+};
+bool sampleKeyLinesInsertion(const std::string& file, const std::string& sample, KeyLinesInsertion& out);
 
 }  // namespace vorbix

@@ -60,6 +60,34 @@ void press(int keyCode) {
     harness::sendKey(keyCode, true);
 }
 
+// The editor the shell started for a file whose name holds part: found,
+// closed (ended if it stays); false when none showed.
+bool closeEditorOf(const char* part) {
+    HWND editor = nullptr;
+    harness::waitUntil(
+        [&] {
+            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, nullptr)) != nullptr;) {
+                char text[260] = {};
+                GetWindowTextA(found, text, sizeof text);
+                if (IsWindowVisible(found) && std::strstr(text, part) != nullptr) editor = found;
+            }
+            return editor != nullptr;
+        },
+        apprun::kStartTimeoutMs);
+    if (editor == nullptr) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(editor, &process);
+    PostMessageA(editor, WM_CLOSE, 0, 0);
+    if (!harness::waitUntil([&] { return !IsWindow(editor); }, 5000)) {
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+        if (handle) {
+            TerminateProcess(handle, 0);
+            CloseHandle(handle);
+        }
+    }
+    return true;
+}
+
 bool menuClosed() {
     return harness::waitUntil([] { return openMenuWindow() == nullptr || !IsWindowVisible(openMenuWindow()); },
                               5000);
@@ -222,32 +250,20 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     ASSERT_TRUE(harness::waitUntil([&] { return harness::readWholeFile(run.settingsPath()) == sample; },
                                    apprun::kHookTimeoutMs));
     EXPECT_GE(run.waitFor("INI FILE CREATED: " + run.settingsPath(), 0, apprun::kHookTimeoutMs, true), 0);
-
-    // The editor the shell started shows the file.
-    HWND editor = nullptr;
+    // The open dialog now shows the sample's values in the fields left as they were.
+    char caption[256] = {};
     harness::waitUntil(
         [&] {
-            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, nullptr)) != nullptr;) {
-                char text[260] = {};
-                GetWindowTextA(found, text, sizeof text);
-                if (IsWindowVisible(found) && std::strstr(text, "Vorbix") != nullptr) editor = found;
-            }
-            return editor != nullptr;
+            GetDlgItemTextA(dialog, 1008, caption, sizeof caption);
+            return std::strcmp(caption, "Windows XP Mode") == 0;
         },
-        apprun::kStartTimeoutMs);
-    EXPECT_NE(editor, nullptr) << "the file was not opened";
-    if (editor != nullptr) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(editor, &process);
-        PostMessageA(editor, WM_CLOSE, 0, 0);
-        if (!harness::waitUntil([&] { return !IsWindow(editor); }, 5000)) {
-            HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
-            if (handle) {
-                TerminateProcess(handle, 0);
-                CloseHandle(handle);
-            }
-        }
-    }
+        apprun::kHookTimeoutMs);
+    EXPECT_STREQ(caption, "Windows XP Mode");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1016), BST_CHECKED) << "ForwardCompareMode1=on";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1011), BST_CHECKED) << "KeyDefineList=on";
+
+    // The editor the shell started shows the file.
+    EXPECT_TRUE(closeEditorOf("Vorbix")) << "the file was not opened";
 
     // Cancel: the sample is loaded all the same, and reads as shipped.
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -263,6 +279,133 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     EXPECT_GE(run.waitFor("TARGET GST WINDOW TITLE[1] = ", 0, apprun::kHookTimeoutMs, true), 0);
     EXPECT_GE(run.waitFor("MapData -> 0x029=", 0, apprun::kHookTimeoutMs, true), 0);
     EXPECT_EQ(run.find("INI FILE KEY ERROR", 0, true), -1);
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// The settings dialog of the running program, opened by its command.
+HWND openSettingsDialog(ProgramRun& run) {
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+    const std::string title = utf8ToAnsi("Hanetokiの設定");
+    HWND dialog = nullptr;
+    harness::waitUntil(
+        [&] {
+            return (dialog = harness::findWindowOf(run.program().id(), "#32770", title.c_str(),
+                                                   harness::Shown::only)) != nullptr;
+        },
+        apprun::kStartTimeoutMs);
+    return dialog;
+}
+
+// The number of loads of the settings file the log shows.
+int loadsOf(ProgramRun& run) {
+    const std::string loaded = "INI File name = " + run.settingsPath();
+    int n = 0;
+    for (const auto& line : run.programMessages()) n += line == loaded ? 1 : 0;
+    return n;
+}
+
+// The key that the sample rewrites and what it posts for it: カタカナ/ひらがな
+// becomes Ctrl held around Caps Lock.
+constexpr int kSampleKana = 0x70;
+const std::vector<int> kSampleKanaPosted = {0x1D, 0x3A};
+
+// Every key line of the sample's [ScanCode], as the system reads them.
+void expectSampleKeys(const std::string& path) {
+    for (const char* key : {"0x029", "0x03a", "0x070", "0x073", "0x07d"}) {
+        char want[256] = {}, got[256] = {};
+        GetPrivateProfileStringA("ScanCode", key, "", want, sizeof want, VORBIX_SAMPLE_SETTINGS);
+        GetPrivateProfileStringA("ScanCode", key, "", got, sizeof got, path.c_str());
+        EXPECT_NE(want[0], 0) << key;
+        EXPECT_STREQ(got, want) << key;
+    }
+}
+
+// No settings file: a caption typed and OK. The file then holds the sample
+// with every value as the dialog showed it, the caption among them; the
+// reload finds the sample's keys, and the window of that caption has its key
+// rewritten.
+TEST_F(AppMenu, OkWithoutASettingsFileWritesTheSampleAndTheCaption) {
+    ASSERT_TRUE(run.copyProgram());
+    ProgramRun::Fixture* target = run.startFixture();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("INI File name = " + run.settingsPath()), 0);
+    HWND dialog = openSettingsDialog(run);
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemTextA(dialog, 1008, "Hanetoki fixture");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000)) << "OK did not close the dialog";
+    ASSERT_TRUE(harness::waitUntil([&] { return loadsOf(run) >= 2; }, apprun::kHookTimeoutMs)) << "no reload";
+    EXPECT_GE(run.find("INI FILE CREATED: " + run.settingsPath(), 0, true), 0);
+
+    const std::string path = run.settingsPath();
+    char value[256] = {};
+    GetPrivateProfileStringA("Settings", "VirtualPC_WindowCaption1", "", value, sizeof value, path.c_str());
+    EXPECT_STREQ(value, "Hanetoki fixture");
+    // The sample's own second caption and its listing flag, written as shown.
+    GetPrivateProfileStringA("Settings", "VirtualPC_WindowCaption2", "<missing>", value, sizeof value, path.c_str());
+    EXPECT_STREQ(value, "");
+    GetPrivateProfileStringA("Settings", "KeyDefineList", "", value, sizeof value, path.c_str());
+    EXPECT_STREQ(value, "off");
+    expectSampleKeys(path);
+    EXPECT_EQ(run.find("INI FILE KEY ERROR", 0, true), -1);
+    EXPECT_GE(run.find("TARGET GST WINDOW TITLE[1] = " + utf8ToAnsi("[完全一致] ") + "Hanetoki fixture"), 0);
+
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0) << "the target was not hooked";
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kSampleKana)), kSampleKanaPosted);
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// A file without [ScanCode]: the load's balloon names the remedy, 編集...
+// offers the sample's key lines and adds them at the end on Yes with every
+// byte of the file kept; the reload that follows (also after Cancel) finds
+// the keys, and the target's key is rewritten.
+TEST_F(AppMenu, EditOnAFileWithoutKeysAddsTheSamplesKeyLines) {
+    ASSERT_TRUE(run.copyProgram());
+    const std::string mine = "; my settings\r\n[Settings]\r\nVirtualPC_WindowCaption1 = Hanetoki fixture\r\n";
+    ASSERT_TRUE(run.writeSettings(mine));
+    ProgramRun::Fixture* target = run.startFixture();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(run.startProgram());
+    const std::string remedy = "キー定義（[ScanCode]）がありません。設定 → 編集... で見本のキー定義を追加できます。";
+    ASSERT_GE(run.waitFor(utf8ToAnsi("TRAY BALLOON   -> " + remedy)), 0);
+
+    HWND dialog = openSettingsDialog(run);
+    ASSERT_NE(dialog, nullptr);
+    const int kEditButton = 1019;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kEditButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, kEditButton)));
+    HWND box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "no question box";
+    EXPECT_NE(harness::childTexts(box).find(utf8ToAnsi("見本のキー定義をこのファイルに追加しますか？")), std::string::npos)
+        << harness::childTexts(box);
+    EXPECT_EQ(harness::readWholeFile(run.settingsPath()), mine) << "changed before Yes";
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(harness::waitUntil(
+        [&] { return harness::readWholeFile(run.settingsPath()).size() > mine.size(); }, apprun::kHookTimeoutMs));
+    EXPECT_TRUE(closeEditorOf("Vorbix")) << "the file was not opened";
+    const std::string after = harness::readWholeFile(run.settingsPath());
+    EXPECT_EQ(after.substr(0, mine.size()), mine) << "a byte of the user's changed";
+    EXPECT_EQ(after.substr(mine.size(), 12), "[ScanCode]\r\n");
+    expectSampleKeys(run.settingsPath());
+    EXPECT_GE(run.find("INI FILE KEYS ADDED: " + run.settingsPath(), 0, true), 0);
+
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+    ASSERT_TRUE(harness::waitUntil([&] { return loadsOf(run) >= 2; }, apprun::kHookTimeoutMs))
+        << "no reload after the key lines were added";
+    harness::waitUntil([] { return false; }, 300);
+    int keyErrors = 0;
+    for (const auto& line : run.programMessages()) keyErrors += line.rfind("INI FILE KEY ERROR", 0) == 0;
+    EXPECT_EQ(keyErrors, 1) << "the first load's only";
+    EXPECT_EQ(harness::readWholeFile(run.settingsPath()), after) << "Cancel wrote to the file";
+
+    ASSERT_TRUE(harness::bringToFront(target->window, target->threadId, 5000));
+    ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0) << "the target was not hooked";
+    EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kSampleKana)), kSampleKanaPosted);
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
 }

@@ -85,7 +85,7 @@ TEST_F(AppTray, PauseReleasesTheTargetKeysPassUnchangedAndResumeHooksItAgain) {
 // No settings file: the user is told once, in a balloon and in the log.
 TEST_F(AppTray, AMissingSettingsFileGivesOneBalloonWithTheTextOfItsLogLine) {
     const std::string text =
-        "設定ファイル Vorbix.ini が見つからないか空です。プログラムと同じフォルダーに置いてください。";
+        "設定ファイル Vorbix.ini が見つからないか空です。設定 → 編集... で見本から作れます。";
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.startProgram()) << "no tray window";
     ASSERT_GE(run.waitFor(utf8ToAnsi("TRAY BALLOON   -> " + text)), 0);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <functional>
@@ -771,7 +772,8 @@ TEST_F(SettingsDialogRun, CancelAndEscWriteNothing) {
 // "編集..." and "..." open their files with the programs the shell
 // associates with them (under Wine: Notepad for .ini and .txt).
 TEST_F(SettingsDialogRun, TheButtonsOpenTheSettingsFileAndTheLogFile) {
-    ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n"));
+    // With a key line: a file without one is first offered the sample's.
+    ASSERT_TRUE(harness::writeWholeFile(path, "[Settings]\r\n[ScanCode]\r\n0x010=80,01e------:---------\r\n"));
     auto run = open();
     HWND dialog = run->find(kSettingsTitle);
     ASSERT_NE(dialog, nullptr);
@@ -1104,7 +1106,7 @@ TEST(AboutDialogRun, ShowsNameAndSupportPageAndIsNotTopmost) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
-    EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), vorbix::kSupportPage);
+    EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), vorbix::kReadmePage) << "no guide beside the test";
 #ifdef _WIN64
     EXPECT_EQ(controlText(dialog, IDC_ABOUT_BUILD), harness::utf8ToAnsi("64ビット版 (Vorbix64.exe, Vorbix64.dll)"));
 #else
@@ -1119,27 +1121,102 @@ TEST(AboutDialogRun, ShowsNameAndSupportPageAndIsNotTopmost) {
     EXPECT_EQ(run.result(), IDOK);
 }
 
-// The support button opens the README it names, from the program's
-// directory; a file type without an associated program is shown as text.
-TEST(AboutDialogRun, TheSupportButtonOpensTheReadme) {
-    const std::string directory = harness::makeRunDirectory("about");
-    ASSERT_FALSE(directory.empty());
-    ASSERT_TRUE(harness::writeWholeFile(directory + "\\" + vorbix::kSupportPage, "# Hanetoki\r\n"));
-    {
-        DialogThread run([&] {
-            vorbix::win32::AboutDialog dialog(directory.c_str());
-            return dialog.DoModal();
-        });
-        HWND dialog = run.find(kAboutTitle);
+// The support button opens the file it names, from the program's
+// directory: the Japanese guide when it is there, the README otherwise. A
+// file type without an associated program is shown as text.
+TEST(AboutDialogRun, TheSupportButtonOpensTheGuideOrElseTheReadme) {
+    struct Row {
+        const char* name;
+        bool guide;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"the guide beside the README", true, vorbix::kGuidePage},
+        {"the README alone", false, vorbix::kReadmePage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string directory = harness::makeRunDirectory("about");
+        ASSERT_FALSE(directory.empty());
+        ASSERT_TRUE(harness::writeWholeFile(directory + "\\" + vorbix::kReadmePage, "# Hanetoki\r\n"));
+        if (row.guide) {
+            ASSERT_TRUE(harness::writeWholeFile(directory + "\\" + vorbix::kGuidePage, harness::utf8ToAnsi("Hanetoki 利用の手引き\r\n")));
+        }
+        {
+            DialogThread run([&] {
+                vorbix::win32::AboutDialog dialog(directory.c_str());
+                return dialog.DoModal();
+            });
+            HWND dialog = run.find(kAboutTitle);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), row.shown);
+            press(dialog, IDC_SUPPORT_PAGE);
+            HWND opened = waitForOpened(row.shown);
+            EXPECT_NE(opened, nullptr) << "no window shows " << row.shown;
+            if (opened) closeOpened(opened);
+            press(dialog, IDOK);
+            ASSERT_TRUE(run.waitEnd());
+        }
+        harness::removeTree(directory);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Both dialogs open centred on the work area of the tray's screen, as the
+// program's boxes do, not at the screen's top left corner.
+
+RECT trayWorkArea() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromWindow(FindWindowA("Shell_TrayWnd", nullptr), MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork;
+}
+
+TEST(DialogPlacementRun, EachDialogOpensCentredOnTheWorkArea) {
+    std::unique_ptr<vorbix::AppState> state = std::make_unique<vorbix::AppState>();
+    GatedProfile profile;
+    CVorbix library;
+    const std::string directory = harness::moduleDirectory();
+    std::snprintf(state->programDirectory, vorbix::kDirectoryBytes, "%s", directory.c_str());
+    struct Row {
+        const char* name;
+        const char* title;
+        std::function<INT_PTR()> run;
+    };
+    const Row rows[] = {
+        {"settings", kSettingsTitle,
+         [&] {
+             vorbix::win32::SettingsDialog dialog(*state, profile, library);
+             return dialog.DoModal();
+         }},
+        {"about", kAboutTitle,
+         [&] {
+             vorbix::win32::AboutDialog dialog(directory.c_str());
+             return dialog.DoModal();
+         }},
+    };
+    const RECT work = trayWorkArea();
+    ASSERT_GT(work.right - work.left, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DialogThread run(row.run);
+        HWND dialog = run.find(row.title);
         ASSERT_NE(dialog, nullptr);
-        press(dialog, IDC_SUPPORT_PAGE);
-        HWND opened = waitForOpened(vorbix::kSupportPage);
-        EXPECT_NE(opened, nullptr) << "no window shows the README";
-        if (opened) closeOpened(opened);
-        press(dialog, IDOK);
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(dialog, &rect));
+        const int dx = (rect.left + rect.right) - (work.left + work.right);
+        const int dy = (rect.top + rect.bottom) - (work.top + work.bottom);
+        // Doubled centres: within 2 pixels, for the halves of odd sizes.
+        EXPECT_LE(std::abs(dx), 4) << "dialog " << rect.left << "," << rect.top << "-" << rect.right << ","
+                                   << rect.bottom << " in " << work.left << "," << work.top << "-" << work.right
+                                   << "," << work.bottom;
+        EXPECT_LE(std::abs(dy), 4);
+        EXPECT_GT(rect.left, work.left) << "not at the top left corner";
+        // Esc: the about dialog has no Cancel button.
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(run.waitEnd());
     }
-    harness::removeTree(directory);
+    library.SetScanOutput(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

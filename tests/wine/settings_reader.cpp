@@ -177,5 +177,53 @@ TEST_F(SettingsReader, AHeldFileIsNamedWithItsReason) {
     EXPECT_EQ(named, 1);
 }
 
+// Of two [ScanCode] sections the system's reader takes the first alone, as
+// the fake reader of the native tests does: an empty first one hides the
+// keys of the second. The sample's key lines put in after the first header
+// by the product's own insert are then read, and every byte the user wrote
+// stays as it was.
+TEST_F(SettingsReader, TheFirstOfTwoKeySectionsIsReadAndTheSamplesLinesGoIntoIt) {
+    const std::string path = directory_ + "\\Vorbix.ini";
+    const std::string file = "; mine\r\n[ScanCode]\r\n; empty\r\n[Settings]\r\nVirtualPC_WindowCaption1=Guest\r\n"
+                             "[ScanCode]\r\n0x010=80,01e------:---------\r\n";
+    ASSERT_TRUE(harness::writeWholeFile(path, file));
+    EXPECT_FALSE(definesAnyKeyLine(profile_, state_->programDirectory)) << "the reader took the second section";
+    char value[64] = {};
+    ReadSetting(profile_, state_->programDirectory, kScanCodeSection, "0x010", value, sizeof value);
+    EXPECT_STREQ(value, "");
+
+    const std::string sample = harness::readWholeFile(harness::moduleDirectory() + "\\sample-settings\\Vorbix.ini");
+    ASSERT_FALSE(sample.empty());
+    std::string read;
+    std::uint32_t error = 1;
+    ASSERT_TRUE(profile_.readFile(path.c_str(), read, error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(read, file);
+    KeyLinesInsertion insertion;
+    ASSERT_TRUE(sampleKeyLinesInsertion(read, sample, insertion));
+    const std::size_t header = std::string("; mine\r\n[ScanCode]\r\n").size();
+    EXPECT_EQ(insertion.offset, header);
+    ASSERT_TRUE(profile_.insert(path.c_str(), insertion.offset, insertion.bytes.data(), insertion.bytes.size(), error))
+        << "error " << error;
+    const std::string after = harness::readWholeFile(path);
+    EXPECT_EQ(after, file.substr(0, header) + insertion.bytes + file.substr(header));
+
+    EXPECT_TRUE(definesAnyKeyLine(profile_, state_->programDirectory));
+    LoadSettings(*state_, profile_, library_);
+    int defined = 0;
+    for (const ScanMapEntry& e : state_->keyTable.entries) defined += e.defined;
+    EXPECT_EQ(defined, 5) << "the sample's five keys, not the second section's";
+    EXPECT_EQ(state_->keyTable.entries[0x10].defined, 0);
+    EXPECT_STREQ(state_->targets.caption[0], "Guest");
+
+    // A file that is not there: its error, nothing made.
+    const std::string gone = directory_ + "\\none.ini";
+    EXPECT_FALSE(profile_.readFile(gone.c_str(), read, error));
+    EXPECT_EQ(error, kFileNotFound);
+    EXPECT_FALSE(profile_.insert(gone.c_str(), 0, "x", 1, error));
+    EXPECT_EQ(error, kFileNotFound);
+    EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
 }  // namespace vorbix

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "DialogPlacement.h"
+
 namespace vorbix {
 namespace win32 {
 
@@ -44,7 +46,28 @@ INT_PTR Dialog::DoModal() {
     return result;
 }
 
+namespace {
+
+// The screen of the tray: the taskbar's, where the user has just clicked the
+// icon; the primary screen when there is no taskbar.
+void centreOnTrayScreen(HWND window) {
+    const HMONITOR monitor = MonitorFromWindow(FindWindowA("Shell_TrayWnd", nullptr), MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT rect{};
+    if (!GetMonitorInfoA(monitor, &info) || !GetWindowRect(window, &rect)) return;
+    const ScreenRect work{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    int left = 0;
+    int top = 0;
+    CentredIn(work, rect.right - rect.left, rect.bottom - rect.top, left, top);
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 BOOL Dialog::OnInitDialog() {
+    // Before the dialog shows: it appears where it stays.
+    centreOnTrayScreen(window_);
     doDataExchange();
     return TRUE;
 }

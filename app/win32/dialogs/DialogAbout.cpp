@@ -11,6 +11,12 @@ AboutDialog::AboutDialog(const char* programDirectory) : Dialog(IDD_ABOUT, nullp
 BOOL AboutDialog::OnInitDialog() {
     const BOOL result = Dialog::OnInitDialog();
     SetDlgItemTextA(handle(), IDC_ABOUT_BUILD, AboutBuildText(sizeof(void*)));
+    // The button shows what it opens.
+    char guide[MAX_PATH + 16];
+    SupportPageTarget(programDirectory_, kGuidePage, guide, sizeof guide);
+    const DWORD attributes = GetFileAttributesA(guide);
+    const bool beside = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    SetDlgItemTextA(handle(), IDC_SUPPORT_PAGE, SupportPage(beside));
     return result;
 }
 

@@ -1,7 +1,8 @@
 // AboutDialog: template 104. Created without a parent on a dialog thread of
 // its own and run modally there; its second line names the build, its
-// button opens the support page that it shows (the README in
-// programDirectory). programDirectory outlives it.
+// button opens the support page that it shows (the Japanese guide in
+// programDirectory, or the README where the guide is not there).
+// programDirectory outlives it.
 #pragma once
 
 #include <windows.h>

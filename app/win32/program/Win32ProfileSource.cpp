@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "Handle.h"
 #include "win32/SystemErrorText.h"
 
@@ -58,6 +60,56 @@ bool Win32ProfileSource::create(const char* path, const void* bytes, std::size_t
     // Half a sample would read as a broken one: nothing rather than that.
     if (!whole) DeleteFileA(path);
     return whole;
+}
+
+bool Win32ProfileSource::readFile(const char* path, std::string& out, std::uint32_t& error) {
+    error = 0;
+    out.clear();
+    const win32::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        error = GetLastError();
+        return false;
+    }
+    char chunk[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (got == 0) return true;
+        out.append(chunk, got);
+    }
+}
+
+bool Win32ProfileSource::insert(const char* path, std::size_t offset, const void* bytes, std::size_t size,
+                                std::uint32_t& error) {
+    error = 0;
+    // Nobody else writes while the rest of the file is moved up.
+    const win32::UniqueFile file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        error = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    std::string rest;
+    char chunk[4096];
+    bool ok = SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) != FALSE;
+    for (DWORD got = 1; ok && got != 0;) {
+        ok = ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) != FALSE;
+        if (ok) rest.append(chunk, got);
+    }
+    ok = ok && SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN);
+    DWORD written = 0;
+    ok = ok && WriteFile(file.get(), bytes, clampSize(size), &written, nullptr) && written == size;
+    written = 0;
+    ok = ok && (rest.empty() || (WriteFile(file.get(), rest.data(), clampSize(rest.size()), &written, nullptr) &&
+                                 written == rest.size()));
+    if (!ok) error = GetLastError();
+    return ok;
 }
 
 void Win32ProfileSource::errorText(std::uint32_t error, char* out, std::size_t size) {

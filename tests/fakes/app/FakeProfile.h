@@ -120,6 +120,32 @@ public:
         return false;
     }
 
+    bool readFile(const char* path, std::string& out, std::uint32_t& error) override {
+        out.clear();
+        error = 0;
+        auto held = heldFiles.find(path);
+        auto file = files.find(path);
+        if (held != heldFiles.end()) error = held->second;
+        else if (file == files.end()) error = kFileNotFound;
+        else out = file->second;
+        return error == 0;
+    }
+
+    bool insert(const char* path, std::size_t offset, const void* bytes, std::size_t size,
+                std::uint32_t& error) override {
+        calls.push_back(std::string("insert ") + path + " at " + std::to_string(offset) + " (" +
+                        std::to_string(size) + " bytes)");
+        error = 0;
+        auto file = files.find(path);
+        if (heldFiles.count(path)) error = heldFiles[path];
+        else if (file == files.end()) error = kFileNotFound;
+        else if (unwritable.count(path)) error = kAccessDenied;
+        else if (offset > file->second.size()) error = 87;  // ERROR_INVALID_PARAMETER
+        if (error != 0) return false;
+        file->second.insert(offset, static_cast<const char*>(bytes), size);
+        return true;
+    }
+
     void errorText(std::uint32_t error, char* out, std::size_t size) override {
         std::snprintf(out, size, "system text %u", static_cast<unsigned>(error));
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "AppPlatform.h"
 
@@ -21,6 +22,15 @@ public:
         return 0;
     }
     bool create(const char*, const void*, std::size_t, std::uint32_t& error) override {
+        error = 0;
+        return true;
+    }
+    bool readFile(const char*, std::string& out, std::uint32_t& error) override {
+        out.clear();
+        error = 0;
+        return true;
+    }
+    bool insert(const char*, std::size_t, const void*, std::size_t, std::uint32_t& error) override {
         error = 0;
         return true;
     }

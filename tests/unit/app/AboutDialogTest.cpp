@@ -19,7 +19,8 @@ TEST(AboutDialogTest, TheSupportPageIsTheNamedFileBesideTheProgramOrAnAddress) {
         bool file;
     };
     const Row rows[] = {
-        {"the README beside the program", "C:\\Hanetoki", kSupportPage, 300, "C:\\Hanetoki\\README.md", true},
+        {"the README beside the program", "C:\\Hanetoki", kReadmePage, 300, "C:\\Hanetoki\\README.md", true},
+        {"the guide beside the program", "C:\\Hanetoki", kGuidePage, 300, "C:\\Hanetoki\\guide-ja.txt", true},
         {"a directory with a trail byte 0x5C", "C:\\\x83\\\x83t\x83g", "README.md", 300,
          "C:\\\x83\\\x83t\x83g\\README.md", true},
         {"an address as it is", "C:\\Hanetoki", "https://example.org/hanetoki", 300, "https://example.org/hanetoki", false},
@@ -31,6 +32,13 @@ TEST(AboutDialogTest, TheSupportPageIsTheNamedFileBesideTheProgramOrAnAddress) {
         EXPECT_EQ(SupportPageTarget(row.directory, row.page, out.data(), out.size()), row.file);
         EXPECT_EQ(std::string(out.data()), row.expected);
     }
+}
+
+// A Japanese user is sent to the Japanese guide where it came with the
+// program, and to the README only without it; the button shows the name.
+TEST(AboutDialogTest, TheSupportButtonNamesTheGuideWhenItIsBesideTheProgram) {
+    EXPECT_STREQ(SupportPage(true), "guide-ja.txt");
+    EXPECT_STREQ(SupportPage(false), "README.md");
 }
 
 // Both builds' dialogs look alike: the second line tells them apart, by the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KeyLine.h"
+#include "SettingsFile.h"
 #include "WatchRig.h"
 
 namespace vorbix {
@@ -139,6 +140,37 @@ TEST(SampleSettings, AppliedInTheOrderOfTheLog) {
         "scanmap",
     };
     EXPECT_EQ(library.calls, recorded);
+}
+
+// A Japanese user reads the sample's comments in Japanese, in code page 932
+// as the file itself must be saved: each comment line with words holds a
+// double-byte character, except the two rulers above the key lines (the
+// listing's own heading), and nothing in the file reads as UTF-8.
+TEST(SampleSettings, ItsCommentsAreJapaneseInCodePage932) {
+    const std::string sample = sampleFile();
+    ASSERT_FALSE(sample.empty());
+    EXPECT_FALSE(looksLikeUtf8(sample.c_str()));
+    std::size_t at = 0, comments = 0;
+    while (at < sample.size()) {
+        std::size_t end = sample.find('\n', at);
+        if (end == std::string::npos) end = sample.size();
+        std::string line = sample.substr(at, end - at);
+        at = end + 1;
+        ASSERT_TRUE(!line.empty() && line.back() == '\r') << "CR LF, as Notepad writes: " << line;
+        line.pop_back();
+        if (line.empty() || line[0] != ';') continue;
+        const std::string text = line.substr(1);
+        if (text.find_first_not_of(' ') == std::string::npos) continue;
+        if (text.find("TP Normal") != std::string::npos || text.find("--,---") != std::string::npos) continue;
+        ++comments;
+        bool wide = false;
+        for (std::size_t i = 0; i < text.size() && !wide; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            wide = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        }
+        EXPECT_TRUE(wide) << "an English comment line: " << line;
+    }
+    EXPECT_GT(comments, 20u);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FakeAppSeams.h"
+#include "FakeProfile.h"
 #include "Settings.h"
 #include "SettingsDialogModel.h"
 #include "SettingsLoad.h"
@@ -46,6 +50,17 @@ public:
         creates.push_back(std::string(path) + ": " + std::string(static_cast<const char*>(bytes), size));
         error = createError;
         return createError == 0;
+    }
+    // The sample's key lines are added only to a file of FakeProfile (below).
+    bool readFile(const char*, std::string& out, std::uint32_t& error) override {
+        out.clear();
+        error = startError;
+        return error == 0;
+    }
+    bool insert(const char* path, std::size_t offset, const void*, std::size_t size, std::uint32_t& error) override {
+        creates.push_back(std::string(path) + ": insert " + std::to_string(size) + " at " + std::to_string(offset));
+        error = 0;
+        return true;
     }
     void errorText(std::uint32_t error, char* out, std::size_t size) override {
         std::snprintf(out, size, "system text %u\r\n", static_cast<unsigned>(error));
@@ -482,6 +497,7 @@ TEST_F(SettingsDialogTest, TheLogButtonShowsTheNameAnewAndOpensTheFile) {
 }
 
 TEST_F(SettingsDialogTest, TheOtherEventsOfTheDialog) {
+    profile.values["ScanCode/0x010"] = "80,01e------:---------";
     model.logNameFocused();
     model.editSettings();
     model.closing();
@@ -529,13 +545,19 @@ TEST_F(SettingsDialogTest, EditOffersTheSampleWhenTheFileIsMissing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MemoryProfile file;
+        file.values["ScanCode/0x029"] = "80,000038029:";
         file.startError = row.startError;
         file.createError = row.createError;
         FakeView dialogView;
         dialogView.answer = row.answer;
         SettingsDialogModel dialog(*state, file, dialogView);
         dialog.editSettings();
-        EXPECT_EQ(dialogView.calls, row.calls);
+        // The controls the sample's values reach are the next test's matter.
+        std::vector<std::string> calls;
+        for (const std::string& call : dialogView.calls)
+            if (call.rfind("caption ", 0) != 0 && call.rfind("prefix ", 0) != 0 && call.rfind("flag ", 0) != 0)
+                calls.push_back(call);
+        EXPECT_EQ(calls, row.calls);
         if (row.startError == kFileNotFound) {
             ASSERT_EQ(dialogView.questions.size(), 1u);
             EXPECT_EQ(dialogView.questions[0], question);
@@ -552,6 +574,213 @@ TEST_F(SettingsDialogTest, EditOffersTheSampleWhenTheFileIsMissing) {
         }
         EXPECT_TRUE(file.writes.empty());
     }
+}
+
+// What OK and "編集..." meet in the file, read as the system's reader reads
+// it (FakeProfile), and what each leaves there: a missing file gets the
+// sample and then every value as the dialog shows it; a file that defines no
+// key is offered the sample's key lines, put in as raw bytes after the first
+// [ScanCode] header (the section the reader takes) or at the end, every
+// other byte kept; a file with keys, or one held by another program, is
+// only opened.
+TEST_F(SettingsDialogTest, TheFileDecidesWhatOkAndEditWrite) {
+    const std::string path = "C:\\Hanetoki\\Vorbix.ini";
+    const std::string sample =
+        "; sample\r\n[Settings]\r\nVirtualPC_WindowCaption1=Sample\r\nKeyDefineList=on\r\n"
+        "[ScanCode]\r\n; keys\r\n0x029=80,000038029:\r\n";
+    const std::string body = "; keys\r\n0x029=80,000038029:\r\n";
+    const std::string withKeys = "[Settings]\r\n[ScanCode]\r\n0x010=80,01e------:---------\r\n";
+    const std::string twoSections = "[ScanCode]\r\n; empty\r\n[Settings]\r\n[ScanCode]\r\n0x010=80,01e------:---------\r\n";
+    const char* missing = nullptr;
+    enum class Act { Ok, EditYes, EditNo };
+    struct Row {
+        const char* name;
+        const char* file;  // nullptr: not there
+        std::uint32_t held;
+        Act act;
+        std::vector<std::string> calls;  // the view's boxes and opens
+        std::string after;               // the file's bytes; "" with writes: checked through the reader
+        std::size_t writes;              // values written through the system's writer
+        bool keys;                       // the reader then finds a key line
+    };
+    const std::string one = "VirtualPC_WindowCaption1=Guest\r\n";
+    const Row rows[] = {
+        {"OK, no file: the sample, then all nine values", missing, 0, Act::Ok, {}, "", 9, true},
+        {"OK, an empty file: the changed value", "", 0, Act::Ok, {}, "[Settings]\r\n" + one, 1, false},
+        {"OK, no [ScanCode]: the changed value", "[Settings]\r\n", 0, Act::Ok, {}, "[Settings]\r\n" + one, 1, false},
+        {"OK, keys: the changed value", withKeys.c_str(), 0, Act::Ok, {}, "[Settings]\r\n" + one + withKeys.substr(12),
+         1, true},
+        {"edit, no file, Yes: the sample whole", missing, 0, Act::EditYes, {"question box", "open " + path}, sample, 0,
+         true},
+        {"edit, no file, No: nothing", missing, 0, Act::EditNo, {"question box"}, "(none)", 0, false},
+        {"edit, an empty file, Yes: a header and the key lines", "", 0, Act::EditYes, {"question box", "open " + path},
+         "[ScanCode]\r\n" + body, 0, true},
+        {"edit, no [ScanCode], Yes: at the end", "[Settings]\r\nVirtualPC_WindowCaption1=Old\r\n; mine\r\n", 0,
+         Act::EditYes, {"question box", "open " + path},
+         "[Settings]\r\nVirtualPC_WindowCaption1=Old\r\n; mine\r\n[ScanCode]\r\n" + body, 0, true},
+        {"edit, no [ScanCode], last line open, Yes", "[Settings]\r\nKeybordTrace=on", 0, Act::EditYes,
+         {"question box", "open " + path}, "[Settings]\r\nKeybordTrace=on\r\n[ScanCode]\r\n" + body, 0, true},
+        {"edit, an empty [ScanCode] before another section, Yes: after its header",
+         "[Settings]\r\n[ScanCode]\r\n; here\r\n[Other]\r\nx=1\r\n", 0, Act::EditYes, {"question box", "open " + path},
+         "[Settings]\r\n[ScanCode]\r\n" + body + "; here\r\n[Other]\r\nx=1\r\n", 0, true},
+        {"edit, two [ScanCode], the first empty, Yes: into the first", twoSections.c_str(), 0, Act::EditYes,
+         {"question box", "open " + path}, "[ScanCode]\r\n" + body + twoSections.substr(12), 0, true},
+        {"edit, the header is the open last line, Yes", "[Settings]\r\n  [scancode] ", 0, Act::EditYes,
+         {"question box", "open " + path}, "[Settings]\r\n  [scancode] \r\n" + body, 0, true},
+        {"edit, no [ScanCode], No: opened as it is", "[Settings]\r\n", 0, Act::EditNo, {"question box", "open " + path},
+         "[Settings]\r\n", 0, false},
+        {"edit, keys: opened", withKeys.c_str(), 0, Act::EditYes, {"open " + path}, withKeys, 0, true},
+        {"edit, held: opened, the editor tells", "[Settings]\r\n", 32, Act::EditYes, {"open " + path}, "[Settings]\r\n",
+         0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeProfile file;
+        if (row.file != nullptr) file.files[path] = row.file;
+        if (row.held != 0) file.heldFiles[path] = row.held;
+        FakeView dialogView;
+        dialogView.sample = sample;
+        dialogView.answer = row.act != Act::EditNo;
+        state->storeSettings(Settings{});  // the load of a file without values
+        SettingsDialogModel dialog(*state, file, dialogView);
+        dialog.initialise();
+        dialogView.calls.clear();
+        if (row.act == Act::Ok) {
+            dialogView.captions[0] = "Guest";
+            EXPECT_TRUE(dialog.ok());
+        } else {
+            dialog.editSettings();
+        }
+        std::vector<std::string> calls;
+        for (const std::string& call : dialogView.calls)
+            if (call == "question box" || call == "error box" || call.rfind("open ", 0) == 0) calls.push_back(call);
+        EXPECT_EQ(calls, row.calls);
+        std::size_t writes = 0;
+        for (const std::string& call : file.calls) writes += call.rfind("write ", 0) == 0;
+        EXPECT_EQ(writes, row.writes);
+        const auto found = file.files.find(path);
+        const std::string after = found == file.files.end() ? "(none)" : found->second;
+        if (!row.after.empty()) {
+            EXPECT_EQ(after, row.after);
+        }
+        file.heldFiles.clear();
+        EXPECT_EQ(definesAnyKeyLine(file, state->programDirectory), row.keys);
+        EXPECT_TRUE(dialogView.boxes.empty());
+        const std::string before = row.file != nullptr ? row.file : "(none)";
+        EXPECT_EQ(dialog.wroteAny(), row.writes > 0 || after != before) << "a file changed is reloaded even after Cancel";
+    }
+}
+
+// OK on a missing file: what the reader then finds is the sample's key
+// table under the values as the dialog showed them, changed or not (the
+// sample's own caption and flag are overwritten).
+TEST_F(SettingsDialogTest, OkWithoutAFileWritesTheSampleThenEveryValueAsShown) {
+    const std::string path = "C:\\Hanetoki\\Vorbix.ini";
+    FakeProfile file;
+    FakeView dialogView;
+    dialogView.sample = "[Settings]\r\nVirtualPC_WindowCaption2=Sample\r\nKeyDefineList=on\r\nPravikonSupport=on\r\n"
+                        "[ScanCode]\r\n0x029=80,000038029:\r\n";
+    state->storeSettings(Settings{});
+    SettingsDialogModel dialog(*state, file, dialogView);
+    dialog.initialise();
+    dialogView.captions[0] = "Guest";
+    dialogView.flags[static_cast<int>(SettingsFlag::KeybordTrace)] = true;
+    ASSERT_TRUE(dialog.ok());
+    const std::vector<std::string> expected = {
+        "create " + path + " (" + std::to_string(dialogView.sample.size()) + " bytes)",
+        "write " + path + " [Settings] VirtualPC_WindowCaption1=Guest",
+        "write " + path + " [Settings] VirtualPC_WindowCaption2=",
+        "write " + path + " [Settings] VirtualPC_WindowCaption3=",
+        "write " + path + " [Settings] ForwardCompareMode1=off",
+        "write " + path + " [Settings] ForwardCompareMode2=off",
+        "write " + path + " [Settings] ForwardCompareMode3=off",
+        "write " + path + " [Settings] KeyDefineList=off",
+        "write " + path + " [Settings] KeybordTrace=on",
+        "write " + path + " [Settings] PravikonSupport=off",
+    };
+    std::vector<std::string> changes;
+    for (const std::string& call : file.calls)
+        if (call.rfind("read ", 0) != 0) changes.push_back(call);
+    EXPECT_EQ(changes, expected);
+    const Settings read = readSettingValues(file, state->programDirectory);
+    EXPECT_STREQ(read.caption[0], "Guest");
+    EXPECT_STREQ(read.caption[1], "");
+    EXPECT_FALSE(read.KeyDefineList);
+    EXPECT_TRUE(read.KeybordTrace);
+    EXPECT_TRUE(definesAnyKeyLine(file, state->programDirectory));
+    EXPECT_TRUE(dialog.wroteAny());
+    ASSERT_EQ(dialogView.logLines.size(), 1u);
+    EXPECT_EQ(dialogView.logLines[0].rfind("INI FILE CREATED: " + path, 0), 0u);
+    // A second OK finds the file: only what changes is written.
+    file.calls.clear();
+    ASSERT_TRUE(dialog.ok());
+    for (const std::string& call : file.calls) EXPECT_EQ(call.rfind("read ", 0), 0u) << call;
+}
+
+// The sample written by "編集..." reaches every control the user has not
+// changed; what the user changed stays in its control and differs from the
+// file, so OK writes it and nothing else.
+TEST_F(SettingsDialogTest, AfterEditWroteTheSampleTheUnchangedControlsShowIt) {
+    const std::string path = "C:\\Hanetoki\\Vorbix.ini";
+    FakeProfile file;
+    FakeView dialogView;
+    dialogView.sample = "[Settings]\r\nVirtualPC_WindowCaption1=Sample 1\r\nVirtualPC_WindowCaption2=Sample 2\r\n"
+                        "ForwardCompareMode1=on\r\nForwardCompareMode2=on\r\nKeyDefineList=on\r\nKeybordTrace=on\r\n"
+                        "[ScanCode]\r\n0x029=80,000038029:\r\n";
+    state->storeSettings(Settings{});
+    SettingsDialogModel dialog(*state, file, dialogView);
+    dialog.initialise();
+    // Changed by the user before 編集...: caption 2, comparison 2, the trace.
+    dialogView.captions[1] = "Mine";
+    dialogView.prefix[1] = true;
+    dialogView.flags[static_cast<int>(SettingsFlag::KeybordTrace)] = true;
+    dialog.editSettings();
+    EXPECT_EQ(dialogView.captions[0], "Sample 1");
+    EXPECT_EQ(dialogView.captions[1], "Mine");
+    EXPECT_EQ(dialogView.captions[2], "");
+    EXPECT_TRUE(dialogView.prefix[0]);
+    EXPECT_TRUE(dialogView.prefix[1]);
+    EXPECT_TRUE(dialogView.flags[static_cast<int>(SettingsFlag::KeyDefineList)]);
+    EXPECT_TRUE(dialogView.flags[static_cast<int>(SettingsFlag::KeybordTrace)]);
+    EXPECT_FALSE(dialogView.flags[static_cast<int>(SettingsFlag::PravikonSupport)]);
+
+    file.calls.clear();
+    ASSERT_TRUE(dialog.ok());
+    std::vector<std::string> writes;
+    for (const std::string& call : file.calls)
+        if (call.rfind("read ", 0) != 0) writes.push_back(call);
+    // The comparison and the trace the user set are what the sample holds.
+    EXPECT_EQ(writes, std::vector<std::string>{"write " + path + " [Settings] VirtualPC_WindowCaption2=Mine"});
+}
+
+// The shipped sample's key lines, added to a file of the user's own, give
+// the sample's five keys; the user's bytes stay where they were.
+TEST_F(SettingsDialogTest, TheShippedSamplesKeyLinesAddedGiveItsKeys) {
+    std::ifstream in(VORBIX_SOURCE_DIR "/resources/Vorbix.ini", std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    const std::string path = "C:\\Hanetoki\\Vorbix.ini";
+    const std::string mine = "; mine\r\n[Settings]\r\nVirtualPC_WindowCaption1=Guest\r\n";
+    FakeProfile file;
+    file.files[path] = mine;
+    FakeView dialogView;
+    dialogView.sample = sample;
+    SettingsDialogModel dialog(*state, file, dialogView);
+    dialog.editSettings();
+    const std::string after = file.files[path];
+    EXPECT_EQ(after.substr(0, mine.size()), mine);
+    EXPECT_EQ(after.substr(mine.size(), 12), "[ScanCode]\r\n");
+    EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
+    ASSERT_EQ(dialogView.logLines.size(), 1u);
+    EXPECT_EQ(dialogView.logLines[0].rfind("INI FILE KEYS ADDED: " + path + " the sample's key lines (", 0), 0u)
+        << dialogView.logLines[0];
+    FakeHookLibrary library;
+    LoadSettings(*state, file, library);
+    int defined = 0;
+    for (const ScanMapEntry& entry : state->keyTable.entries) defined += entry.defined;
+    EXPECT_EQ(defined, 5);
+    for (const std::string& line : library.logLines()) EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+    EXPECT_STREQ(state->targets.caption[0], "Guest");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(TrayBalloon, EachCauseOncePerWindowOrLoad) {
     const LoadFindings clean;
     const std::string start64 = "は64ビットのプログラムのウィンドウです。Vorbix64.exe を起動してください。";
     const std::string missingText =
-        "設定ファイル Vorbix.ini が見つからないか空です。プログラムと同じフォルダーに置いてください。";
+        "設定ファイル Vorbix.ini が見つからないか空です。設定 → 編集... で見本から作れます。";
     const std::string utf8Text =
         "設定ファイル Vorbix.ini がUTF-8で保存されています。Shift_JIS(コードページ932)で保存し直してください。";
     auto keyText = [](int n) {
