@@ -232,7 +232,8 @@ std::vector<std::wstring> itemsOf(HMENU menu) {
 const std::vector<std::wstring>& trayMenuItems() {
     static const std::vector<std::wstring> items = {
         harness::utf8ToWide("40001 設定(&S)..."), L"-", harness::utf8ToWide("40002 バージョン情報(&A)"), L"-",
-        harness::utf8ToWide("40003 一時停止(&P)"), L"-", harness::utf8ToWide("40004 終了(&X)")};
+        harness::utf8ToWide("40003 一時停止(&P)"), harness::utf8ToWide("40005 Windows の起動時に実行(&W)"), L"-",
+        harness::utf8ToWide("40004 終了(&X)")};
     return items;
 }
 
@@ -428,7 +429,8 @@ TEST_F(Tray, Menu103HoldsTheCommandsAndTheStringTableDescribesThem) {
     } strings[] = {{IDM_SETTINGS, "Hanetokiの設定"},
                    {IDM_ABOUT, "Hanetokiのバージョン情報"},
                    {IDM_PAUSE, "Hanetokiを一時停止します"},
-                   {IDM_EXIT, "Hanetokiを終了します"}};
+                   {IDM_EXIT, "Hanetokiを終了します"},
+                   {IDM_STARTUP, "Windowsの起動時にHanetokiを実行します"}};
     for (const auto& row : strings) {
         SCOPED_TRACE(row.id);
         wchar_t text[64] = {};
