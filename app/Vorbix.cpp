@@ -84,7 +84,7 @@ struct Parts {
     // Released before the tray: they take their window property off it, and
     // the procedure left there until the tray goes passes messages on.
     std::unique_ptr<TrayCommands> commands;
-    Win32WindowSource windows;
+    Win32WindowSource windows{VORBIX_OTHER_INSTANCE_MUTEX};
     std::unique_ptr<Win32TrayView> trayView;
     // The tooltip and the balloons: the start-up's, then the watch thread's.
     TrayStatus status{kThisBuild, VORBIX_OTHER_BUILD};
@@ -129,7 +129,9 @@ private:
     // where it is, in place of the folder box.
     static void showLogNotice(void* self, const char* title, const char* text) {
         Program& program = *static_cast<Program*>(self);
-        if (program.parts_ && program.parts_->trayView) program.parts_->trayView->showBalloon(title, text);
+        // A folder fault: the user is asked to mend it.
+        if (program.parts_ && program.parts_->trayView)
+            program.parts_->trayView->showBalloon(title, text, BalloonIcon::Warning);
     }
     void hideIcon() {
         if (parts_ && parts_->tray) parts_->tray->HideIcon();

@@ -42,6 +42,7 @@ set(VORBIX_PROGRAM_SOURCES
   ${program_dir}/RunningCopy.cpp ${program_dir}/RunningCopy.h
   ${program_dir}/RuntimeErrorBox.cpp ${program_dir}/RuntimeErrorBox.h
   ${program_dir}/SingleInstance.cpp ${program_dir}/SingleInstance.h
+  ${program_dir}/StartupShortcut.cpp ${program_dir}/StartupShortcut.h
   ${program_dir}/TrayCommands.cpp ${program_dir}/TrayCommands.h
   ${program_dir}/Win32AppPlatform.cpp ${program_dir}/Win32AppPlatform.h
   ${program_dir}/Win32ProfileSource.cpp ${program_dir}/Win32ProfileSource.h
@@ -57,13 +58,16 @@ add_dependencies(${VORBIX_PROGRAM} vorbix_icons)
 set_target_properties(${VORBIX_PROGRAM} PROPERTIES OUTPUT_NAME ${VORBIX_PROGRAM_NAME})
 target_include_directories(${VORBIX_PROGRAM} PRIVATE ${program_dir} ${CMAKE_SOURCE_DIR}/hooklib
                                                     ${CMAKE_SOURCE_DIR}/resources)
+# The other build's program, asked whether it runs (only ever opened).
+string(REGEX REPLACE "\\.exe$" "" other_program_name "${VORBIX_OTHER_BUILD}")
 target_compile_definitions(${VORBIX_PROGRAM} PRIVATE
   VORBIX_INSTANCE_MUTEX="Local\\\\Hanetoki.${VORBIX_PROGRAM_NAME}"
+  VORBIX_OTHER_INSTANCE_MUTEX="Local\\\\Hanetoki.${other_program_name}"
   VORBIX_MACHINE_MUTEX_PREFIX="Global\\\\Hanetoki.${VORBIX_PROGRAM_NAME}."
   VORBIX_OTHER_BUILD="${VORBIX_OTHER_BUILD}")
 add_dependencies(${VORBIX_PROGRAM} ${VORBIX_PROGRAM_NAME}_delay_import)
 target_link_libraries(${VORBIX_PROGRAM} PRIVATE vorbix_dialogs vorbix_tray vorbix_win32_common app_core ${delay_lib} delayimp
-                                                 user32 shell32 kernel32)
+                                                 user32 shell32 ole32 uuid kernel32)
 vorbix_warnings(${VORBIX_PROGRAM})
 
 # dist/: the program beside the library, with the README.

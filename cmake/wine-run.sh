@@ -21,7 +21,9 @@ export WINEPREFIX=${VORBIX_WINEPREFIX:-$top/build/wineprefix}
 # A prefix is 32- or 64-bit for good; only a 64-bit one runs both builds.
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# winemenubuilder would turn each shortcut saved in the Start menu (the
+# startup item's among them) into a menu entry of the host's desktop.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 # Japan's time, as on the Japanese Windows the programs are made for: Wine's
 # zone and the C run time's TZ then agree from a process's first instruction.

@@ -19,3 +19,5 @@
 // Checked while paused.
 #define IDM_PAUSE 40003
 #define IDM_EXIT 40004
+// Checked while the Startup folder holds this build's shortcut to this program.
+#define IDM_STARTUP 40005

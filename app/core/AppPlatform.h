@@ -93,6 +93,9 @@ public:
     virtual int windowText(WindowHandle window, char* out, int size) = 0;
     // GetWindowThreadProcessId, OpenProcess and IsWow64Process(2).
     virtual Bitness windowBitness(WindowHandle window) = 0;
+    // Whether the other build's program runs in this session, the one that
+    // serves windows of the other bitness: its single-instance mutex exists.
+    virtual bool otherBuildRuns() = 0;
     // FormatMessageA's text for a system error code into out (size bytes,
     // NUL terminated, without its line end); 0 and "" when there is none.
     virtual std::size_t errorText(std::uint32_t error, char* out, std::size_t size) = 0;
@@ -131,6 +134,10 @@ public:
     virtual void logWithoutWaits() = 0;
 };
 
+// A balloon's icon: information for one that only informs, the warning sign
+// for one that asks the user to act.
+enum class BalloonIcon : std::uint8_t { Info, Warning };
+
 // What the watch shows in the tray: the icon's picture (Win_TrayIcon::
 // ChangeIcon: the image changes, the tooltip stays), its tooltip and its
 // balloons. Texts are code page 932.
@@ -142,7 +149,7 @@ public:
     virtual void setTooltip(const char* text) = 0;
     // A balloon (the shell's info tip) from the icon; nothing when the icon
     // is not in the notification area.
-    virtual void showBalloon(const char* title, const char* text) = 0;
+    virtual void showBalloon(const char* title, const char* text, BalloonIcon icon) = 0;
 };
 
 // Icon resources of the tray states.

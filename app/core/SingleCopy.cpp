@@ -14,6 +14,8 @@ MutexFound mutexFound(bool handle, std::uint32_t lastError) {
     return lastError == kAccessDenied ? MutexFound::AccessDenied : MutexFound::Failed;
 }
 
+bool otherBuildMutexExists(bool handle, std::uint32_t lastError) { return handle || lastError == kAccessDenied; }
+
 void mutexLine(MutexScope scope, const char* name, MutexFound found, std::uint32_t error, char* out,
                std::size_t size) {
     if (size == 0) return;

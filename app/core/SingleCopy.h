@@ -26,6 +26,12 @@ constexpr bool anotherCopyRuns(MutexFound found) {
     return found == MutexFound::Exists || found == MutexFound::AccessDenied;
 }
 
+// OpenMutexA on the other build's session mutex, which is only ever asked,
+// never made: whether it gave a handle, and the last error right after it.
+// The other build's program runs while its mutex exists, whether this one may
+// open it or not (an elevated copy's).
+bool otherBuildMutexExists(bool handle, std::uint32_t lastError);
+
 // The start's log line for one mutex; "" for one created. error: the last error.
 void mutexLine(MutexScope scope, const char* name, MutexFound found, std::uint32_t error, char* out,
                std::size_t size);

@@ -5,11 +5,17 @@ namespace vorbix {
 void TrayMenu::command(std::uintptr_t wParam) {
     if (((wParam >> 16) & 0xFFFF) != 0) return;  // an accelerator or a control, not the menu
     const std::uint32_t id = static_cast<std::uint32_t>(wParam & 0xFFFF);
-    if (id != kCommandSettings && id != kCommandAbout && id != kCommandPause && id != kCommandExit) return;
+    if (id != kCommandSettings && id != kCommandAbout && id != kCommandPause && id != kCommandExit &&
+        id != kCommandStartup)
+        return;
     if (state_.load() != State::Ready) return;
     if (id == kCommandPause) {
         // The watch thread releases or hooks in its next pass.
         pause_.toggle();
+        return;
+    }
+    if (id == kCommandStartup) {
+        platform_.switchStartup();
         return;
     }
     if (id == kCommandExit) {
@@ -28,7 +34,22 @@ void TrayMenu::command(std::uintptr_t wParam) {
 }
 
 void TrayMenu::close() {
-    if (state_.load() == State::Ready) askExit();
+    const State state = state_.load();
+    if (state == State::Ready) {
+        askExit();
+        return;
+    }
+    // The question open already answers it; after the end nothing is asked.
+    if (state != State::DialogOpen) return;
+    platform_.log(traytext::kCloseWaits);
+    closeWaiting_ = true;
+    // The dialog may have ended between the test above and the flag, too
+    // early to see it: then nobody else will ask.
+    if (state_.load() == State::Ready && closeWaiting_.exchange(false)) askExit();
+}
+
+void TrayMenu::iconClicked() {
+    if (state_.load() == State::DialogOpen) platform_.bringDialogForward();
 }
 
 void TrayMenu::askExit() {
@@ -57,6 +78,8 @@ void TrayMenu::dialogEnded(TrayDialog dialog, bool confirmed) {
     State open = State::DialogOpen;
     if (!state_.compare_exchange_strong(open, State::Ready)) return;
     platform_.setRightButtonMenu(kTrayMenuId);
+    // The question belongs to the user interface thread, not to this one.
+    if (closeWaiting_.exchange(false)) platform_.repostClose();
 }
 
 bool TrayMenu::end(std::uint32_t waitMs) {

@@ -6,7 +6,10 @@
 // Every end of the program first closes an open dialog, as its Cancel would,
 // and waits for its thread: the thread uses the menu, the tray, the library
 // and the state until it returns.
-// Pause switches the watch thread's pause at once and leaves the menu as it is.
+// Pause switches the watch thread's pause at once and leaves the menu as it is,
+// and so does the item that makes or removes the Startup folder's shortcut.
+// While a dialog is open a click on the icon brings that dialog to the front,
+// and a close of the tray window is asked once the dialog has closed.
 #pragma once
 
 #include <atomic>
@@ -21,6 +24,7 @@ constexpr std::uint32_t kCommandSettings = 40001;
 constexpr std::uint32_t kCommandAbout = 40002;
 constexpr std::uint32_t kCommandPause = 40003;
 constexpr std::uint32_t kCommandExit = 40004;
+constexpr std::uint32_t kCommandStartup = 40005;
 
 enum class TrayDialog : std::uint8_t { Settings, About };
 
@@ -45,6 +49,17 @@ public:
     // Waits at most waitMs for the end of the last dialog thread started;
     // true when it has ended, or none was started.
     virtual bool waitForDialogThread(std::uint32_t waitMs) = 0;
+    // The open dialog (or the box it shows) to the front, from the user
+    // interface thread; nothing when its window is not there yet.
+    virtual void bringDialogForward() = 0;
+    // The close of the tray window once more, posted to it from the dialog's
+    // thread: TrayMenu::close then runs on the user interface thread.
+    virtual void repostClose() = 0;
+    // The Startup folder's shortcut made or removed (switchStartup), on the
+    // user interface thread.
+    virtual void switchStartup() = 0;
+    // One line to the log.
+    virtual void log(const char* text) = 0;
 };
 
 class TrayMenu {
@@ -61,8 +76,15 @@ public:
     void command(std::uintptr_t wParam);
 
     // WM_CLOSE to the tray window (Alt+F4 on it, or another program): the
-    // exit command's question and answer, under the same conditions.
+    // exit command's question and answer. While a dialog is open it is logged
+    // at once and asked when the dialog closes; while the question is open
+    // already, that question answers it.
     void close();
+
+    // A button pressed on the icon. The menu's own procedure opens the menu
+    // while it is there; while a dialog is open, the dialog comes to the
+    // front instead.
+    void iconClicked();
 
     // WM_ENDSESSION; ending: its wParam. The session ends: quit requested and
     // the shut-down made at once, without the question, whatever is open.
@@ -94,6 +116,14 @@ private:
     // From the start of a dialog thread to its dialogEnded. Apart from
     // state_, which the session's end sets to Ended with a dialog open.
     std::atomic<bool> dialogOpen_{false};
+    // A close that came while a dialog was open, not yet asked. Whoever
+    // takes it (exchange) asks: the dialog's end, or the close itself when
+    // the dialog ended while it was being noted.
+    std::atomic<bool> closeWaiting_{false};
 };
+
+namespace traytext {
+constexpr char kCloseWaits[] = "WM_CLOSE       -> ASKED WHEN THE DIALOG CLOSES";
+}  // namespace traytext
 
 }  // namespace vorbix

@@ -139,6 +139,8 @@ void alreadyRunning(BuildBits bits, Balloon& out) {
     Text title(out.title, sizeof out.title);
     heading(title, bits);
     Text(out.text, sizeof out.text).add(kAlreadyRunning);
+    // Nothing to do: the copy asked for runs.
+    out.icon = BalloonIcon::Info;
 }
 
 void logBalloon(HookLibrary& library, const Balloon& balloon) {
@@ -171,6 +173,7 @@ void TrayStatus::startBalloon() {
     Text title(balloon_.title, sizeof balloon_.title);
     heading(title, bits_);
     balloon_.text[0] = 0;
+    balloon_.icon = BalloonIcon::Warning;
 }
 
 const Balloon* TrayStatus::otherBitness(WindowHandle window, const char* caption) {

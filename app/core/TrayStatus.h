@@ -37,10 +37,12 @@ struct WatchState {
 void tooltipText(BuildBits bits, const WatchState& state, char (&out)[kTooltipBytes]);
 
 // One balloon: the title is the program and its build, the text one line
-// per cause ('\n' between them).
+// per cause ('\n' between them). Each cause here asks the user to act, so
+// the warning sign is the default; one that only informs says so.
 struct Balloon {
     char title[kBalloonTitleBytes] = {};
     char text[kBalloonTextBytes] = {};
+    BalloonIcon icon = BalloonIcon::Warning;
 };
 
 // The running copy's balloon when another start was made, "Hanetokiは既に起動

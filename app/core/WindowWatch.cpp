@@ -98,7 +98,7 @@ void WindowWatch::settingsLoaded(const LoadFindings& findings) { balloon(status_
 void WindowWatch::balloon(const Balloon* shown) {
     if (shown == nullptr) return;
     logBalloon(library_, *shown);
-    tray_.showBalloon(shown->title, shown->text);
+    tray_.showBalloon(shown->title, shown->text, shown->icon);
 }
 
 void WindowWatch::stop() {
@@ -183,12 +183,15 @@ void WindowWatch::windowClosed(WindowHandle window) {
 bool WindowWatch::otherBitness(WindowHandle window) {
     if (windows_.windowBitness(window) != Bitness::Other) return false;
     if (!reportedOthers_.first(window)) return true;
-    std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s",
-                  handleValue(window), text_, otherBuild_);
+    // Asked each time: the user may start or end the other program at any moment.
+    const bool served = windows_.otherBuildRuns();
+    std::snprintf(line_, sizeof line_, "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8llx), %s: served by %s%s",
+                  handleValue(window), text_, served ? "the running " : "", otherBuild_);
     library_.logLine(line_);
     // A target is what the user meant to be served; an other window of the
-    // other bitness is only logged.
-    if (currentTarget_ != 0) balloon(status_.otherBitness(window, text_));
+    // other bitness is only logged. Nothing to tell either while the other
+    // program runs: it serves the window.
+    if (currentTarget_ != 0 && !served) balloon(status_.otherBitness(window, text_));
     return true;
 }
 

@@ -105,7 +105,8 @@ constexpr char kPaused[] = "WINDOW WATCH   -> PAUSED";
 constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // "GST[%d] WINDOW -> FOUND (hWnd=0x%8.8x), %s" and "OTHER  WINDOW -> FOUND
 // (hWnd=0x%8.8x)" are formatted in the pass. A window of the other bitness:
-// "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s".
+// "OTHER BITNESS  -> NOT HOOKED (hWnd=0x%8.8x), %s: served by %s", or "...:
+// served by the running %s" while the other build's program runs.
 // A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
 // (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied. A
 // window that closed during the pass, which is no refusal: "WINDOW CLOSED  ->

@@ -17,7 +17,7 @@ if(TARGET Vorbix_program)
   target_link_libraries(app_menu PRIVATE vorbix_win32_common)
   # The sample settings as shipped, read through Wine's drive of the host's root.
   target_compile_definitions(app_menu PRIVATE VORBIX_SAMPLE_SETTINGS="Z:${CMAKE_SOURCE_DIR}/resources/Vorbix.ini")
-  target_link_libraries(app_menu PRIVATE app_core)
+  target_link_libraries(app_menu PRIVATE app_core ole32 uuid)
   # The shared block's layout, to read the monitor windows a dialog left there.
   target_include_directories(app_menu PRIVATE ${CMAKE_SOURCE_DIR}/hooklib/core)
   get_target_property(program_definitions Vorbix_program COMPILE_DEFINITIONS)

@@ -3,6 +3,9 @@
 // answered; a second copy; a start without the library.
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -156,11 +159,13 @@ TEST_F(AppMenu, ExitAnsweredNoThenYes) {
     EXPECT_FALSE(apprun::trayIconShown(run.trayWindow()));
 }
 
-// Settings and About each take the menu away until their dialog ends.
+// Settings and About each take the menu away until their dialog ends; a
+// click on the icon meanwhile brings the dialog to the front.
 TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kFixtureSettings));
     ASSERT_TRUE(run.startProgram());
+    OwnWindow own;
     for (int key : {kKeyS, kA}) {
         SCOPED_TRACE(key == kKeyS ? "settings" : "about");
         ASSERT_NE(rightClick(run.trayWindow()), nullptr);
@@ -171,7 +176,12 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
         HWND dialog = nullptr;
         harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs);
         ASSERT_NE(dialog, nullptr) << "no dialog";
+        // Another window in front, then the click.
+        ASSERT_TRUE(own.toFront());
+        ASSERT_EQ(GetForegroundWindow(), own.window());
         EXPECT_EQ(rightClick(run.trayWindow(), kNoMenuWaitMs), nullptr) << "a menu opened beside the dialog";
+        EXPECT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == dialog; }, 5000))
+            << "the click did not bring the dialog to the front";
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
         // Its thread's end brings the menu back.
@@ -185,6 +195,141 @@ TEST_F(AppMenu, DialogCommandsTakeTheMenuAwayUntilTheDialogEnds) {
     EXPECT_EQ(run.find("INI File name = " + run.settingsPath(), 
                        static_cast<std::size_t>(run.find("INI File name = " + run.settingsPath()) + 1)),
               -1);
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+// A close of the tray window while a dialog is open: logged at once, and the
+// exit question asked once the dialog has closed, not before.
+TEST_F(AppMenu, ACloseDuringADialogIsAskedWhenTheDialogCloses) {
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
+        << "no settings dialog";
+    PostMessageA(run.trayWindow(), WM_CLOSE, 0, 0);
+    EXPECT_GE(run.waitFor("WM_CLOSE       -> ASKED WHEN THE DIALOG CLOSES"), 0);
+    EXPECT_EQ(harness::waitForDialog(apprun::kTitle, kNoMenuWaitMs), nullptr) << "asked beside the dialog";
+
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(dialog); }, 5000));
+    HWND box = run.waitForBox();
+    ASSERT_NE(box, nullptr) << "the close was lost";
+    EXPECT_NE(harness::childTexts(box).find(utf8ToAnsi("本当に終了しますか？")), std::string::npos);
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box); }, 5000));
+    EXPECT_FALSE(harness::waitUntil([&] { return !run.program().running(); }, 500)) << "No ended the program";
+    EXPECT_EQ(harness::waitForDialog(apprun::kTitle, kNoMenuWaitMs), nullptr) << "asked twice";
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+std::wstring ansiToWide(const std::string& text) {
+    wchar_t out[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out, MAX_PATH);
+    return out;
+}
+
+std::string wideToUtf8(const std::wstring& text) {
+    char out[MAX_PATH * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
+// The Startup folder's shortcut of this build, the one the startup item makes.
+class StartupLink {
+public:
+    StartupLink() {
+        wchar_t folder[MAX_PATH] = {};
+        SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder);
+        path_ = std::wstring(folder) + L"\\" +
+                harness::utf8ToWide(sizeof(void*) == 8 ? "Hanetoki (64ビット版).lnk" : "Hanetoki (32ビット版).lnk");
+        clear();
+    }
+    ~StartupLink() { clear(); }
+    bool exists() const { return GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // A directory of the shortcut's name: no shortcut can be saved there.
+    bool block() { return CreateDirectoryW(path_.c_str(), nullptr) != 0; }
+    // The program the shortcut starts and its working directory; "" when it cannot be read.
+    std::pair<std::wstring, std::wstring> target() const {
+        std::pair<std::wstring, std::wstring> out;
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IShellLinkW* link = nullptr;
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                       reinterpret_cast<void**>(&link))) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Load(path_.c_str(), STGM_READ))) {
+            wchar_t text[MAX_PATH] = {};
+            if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) out.first = text;
+            text[0] = 0;
+            if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) out.second = text;
+        }
+        if (file) file->Release();
+        if (link) link->Release();
+        if (SUCCEEDED(com)) CoUninitialize();
+        return out;
+    }
+
+private:
+    void clear() {
+        DeleteFileW(path_.c_str());
+        RemoveDirectoryW(path_.c_str());
+    }
+    std::wstring path_;
+};
+
+// The startup item makes a shortcut to this program in the Startup folder,
+// and chosen again removes it; a shortcut that cannot be made is said in a
+// box with the system's reason.
+TEST_F(AppMenu, TheStartupItemMakesAndRemovesItsShortcut) {
+    constexpr int kKeyW = 0x11;
+    StartupLink link;
+    ASSERT_FALSE(link.exists());
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kFixtureSettings));
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_GE(run.waitFor("Pravikon MODE  = OFF"), 0);
+
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyW);
+    ASSERT_TRUE(menuClosed());
+    ASSERT_TRUE(harness::waitUntil([&] { return link.exists(); }, 5000)) << "no shortcut made";
+    EXPECT_GE(run.waitFor("STARTUP SHORTCUT -> MADE"), 0);
+    const auto target = link.target();
+    const std::wstring program = ansiToWide(run.programPath());
+    EXPECT_EQ(CompareStringOrdinal(target.first.c_str(), -1, program.c_str(), -1, TRUE), CSTR_EQUAL)
+        << wideToUtf8(target.first);
+    EXPECT_EQ(CompareStringOrdinal(target.second.c_str(), -1, program.substr(0, program.rfind(L'\\')).c_str(), -1,
+                                   TRUE),
+              CSTR_EQUAL)
+        << wideToUtf8(target.second);
+
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyW);
+    ASSERT_TRUE(menuClosed());
+    EXPECT_TRUE(harness::waitUntil([&] { return !link.exists(); }, 5000)) << "the shortcut stayed";
+    EXPECT_GE(run.waitFor("STARTUP SHORTCUT -> REMOVED"), 0);
+
+    ASSERT_TRUE(link.block());
+    ASSERT_NE(rightClick(run.trayWindow()), nullptr);
+    press(kKeyW);
+    ASSERT_TRUE(menuClosed());
+    const HWND box = harness::waitForDialog(
+        utf8ToAnsi(sizeof(void*) == 8 ? "Hanetoki (64ビット版)" : "Hanetoki (32ビット版)"), apprun::kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no box";
+    const std::string texts = harness::childTexts(box);
+    const std::string said = utf8ToAnsi("スタートアップのショートカットを作成できませんでした。") + "\r\n";
+    const std::size_t at = texts.find(said);
+    ASSERT_NE(at, std::string::npos) << texts;
+    EXPECT_GT(texts.size(), at + said.size()) << "no reason given: " << texts;
+    EXPECT_EQ(apprun::waitForBoxIcon(box), "warning");
+    EXPECT_GE(run.waitFor("STARTUP SHORTCUT -> NOT MADE (error ", 0, apprun::kHookTimeoutMs, true), 0);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box); }, 5000));
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);
 }

@@ -37,8 +37,10 @@ public:
         return std::string("「Hanetoki fixture」は") + (otherExe_ == "Vorbix.exe" ? "32" : "64") +
                "ビットのプログラムのウィンドウです。" + otherExe_ + " を起動してください。";
     }
-    std::string otherBitnessLine(HWND window) const {
-        return "OTHER BITNESS  -> NOT HOOKED (hWnd=0x" + hex(window) + "), Hanetoki fixture: served by " + otherExe_;
+    // otherRuns: the other build's program runs, and the line says so.
+    std::string otherBitnessLine(HWND window, bool otherRuns = false) const {
+        return "OTHER BITNESS  -> NOT HOOKED (hWnd=0x" + hex(window) + "), Hanetoki fixture: served by " +
+               (otherRuns ? "the running " : "") + otherExe_;
     }
 
 private:
@@ -149,7 +151,7 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
     {
         SCOPED_TRACE("both programs, the 32-bit fixture in front");
         ASSERT_TRUE(toFront(narrow_));
-        ASSERT_TRUE(waitForCount(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window), 1));
+        ASSERT_TRUE(waitForCount(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window, true), 1));
         ASSERT_TRUE(waitForHook(narrowProgram_, narrow_->window, 2));
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*narrow_, kQ)), std::vector<int>{kA}) << "rewritten by the table";
     }
@@ -159,7 +161,7 @@ TEST_F(BitnessProgram, EachProgramHooksItsOwnBitnessAndNamesTheOtherOnce) {
         ASSERT_TRUE(awayAndBack(narrow_));
         letPassesRun();
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*narrow_, kQ)), std::vector<int>{kQ}) << "a key passed unchanged";
-        EXPECT_EQ(count(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window)), 1) << "once per window";
+        EXPECT_EQ(count(wideProgram_, wideProgram_.otherBitnessLine(narrow_->window, true)), 1) << "once per window";
         EXPECT_EQ(countStarting(wideProgram_, "GST[1] WINDOW -> FOUND"), 1) << "the 64-bit fixture only";
         EXPECT_EQ(count(wideProgram_, wideProgram_.foundLine(wide_->window)), 1);
     }
@@ -190,6 +192,44 @@ TEST_F(BitnessProgram, ATargetOfTheOtherBitnessGivesOneBalloonPerWindow) {
         EXPECT_EQ(countStarting(row.program, "TRAY BALLOON"), 1);
         ASSERT_TRUE(row.program.stop());
     }
+}
+
+// While the other build's program runs it serves the other bitness's
+// windows: no balloon asks the user to start it, and the line says that it
+// runs. Neither program tells the other of anything: the other one's log has
+// no second-start line, and Wine's tray shows no balloon of either.
+TEST_F(BitnessProgram, NoBalloonWhileTheOtherBuildRuns) {
+    ASSERT_TRUE(away_.toFront());
+    ASSERT_TRUE(narrowProgram_.start(run.dir()));
+    ASSERT_TRUE(wideProgram_.start(run.dir()));
+    const struct {
+        const char* name;
+        Program& program;
+        Program& other;
+        ProgramRun::Fixture* fixture;
+    } rows[] = {
+        {"the 32-bit program, the 64-bit fixture in front", narrowProgram_, wideProgram_, wide_},
+        {"the 64-bit program, the 32-bit fixture in front", wideProgram_, narrowProgram_, narrow_},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(toFront(row.fixture));
+        ASSERT_TRUE(waitForCount(row.program, row.program.otherBitnessLine(row.fixture->window, true), 1));
+        ASSERT_TRUE(waitForHook(row.other, row.fixture->window, 1)) << "the other program serves it";
+        letPassesRun();
+        EXPECT_EQ(countStarting(row.program, "TRAY BALLOON"), 0);
+        EXPECT_EQ(count(row.program, row.program.otherBitnessLine(row.fixture->window)), 0);
+        ASSERT_TRUE(away_.toFront());
+        letPassesRun();
+    }
+    for (Program* program : {&narrowProgram_, &wideProgram_}) {
+        SCOPED_TRACE(program->exe());
+        EXPECT_EQ(countStarting(*program, "TRAY BALLOON"), 0) << "no balloon";
+        EXPECT_EQ(countStarting(*program, "ANOTHER COPY RUNS"), 0);
+    }
+    // Wine's tray shows a balloon about two seconds after it was asked for.
+    for (Program* program : {&narrowProgram_, &wideProgram_})
+        EXPECT_FALSE(apprun::waitForBalloon(program->otherBitnessBalloon(), 3000)) << "Wine's tray showed one";
 }
 
 }  // namespace

@@ -232,7 +232,8 @@ std::vector<std::wstring> itemsOf(HMENU menu) {
 const std::vector<std::wstring>& trayMenuItems() {
     static const std::vector<std::wstring> items = {
         harness::utf8ToWide("40001 設定(&S)..."), L"-", harness::utf8ToWide("40002 バージョン情報(&A)"), L"-",
-        harness::utf8ToWide("40003 一時停止(&P)"), L"-", harness::utf8ToWide("40004 終了(&X)")};
+        harness::utf8ToWide("40003 一時停止(&P)"), harness::utf8ToWide("40005 Windows の起動時に実行(&W)"), L"-",
+        harness::utf8ToWide("40004 終了(&X)")};
     return items;
 }
 
@@ -428,7 +429,8 @@ TEST_F(Tray, Menu103HoldsTheCommandsAndTheStringTableDescribesThem) {
     } strings[] = {{IDM_SETTINGS, "Hanetokiの設定"},
                    {IDM_ABOUT, "Hanetokiのバージョン情報"},
                    {IDM_PAUSE, "Hanetokiを一時停止します"},
-                   {IDM_EXIT, "Hanetokiを終了します"}};
+                   {IDM_EXIT, "Hanetokiを終了します"},
+                   {IDM_STARTUP, "Windowsの起動時にHanetokiを実行します"}};
     for (const auto& row : strings) {
         SCOPED_TRACE(row.id);
         wchar_t text[64] = {};
@@ -579,7 +581,7 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     const std::string title = std::string(62, 't') + hiragana;  // cut before the character
     std::string text;
     for (int i = 0; i < 130; ++i) text += hiragana;  // 260 bytes, cut to 254
-    thread.tray().showBalloon(title.c_str(), text.c_str());
+    thread.tray().showBalloon(title.c_str(), text.c_str(), vorbix::BalloonIcon::Warning);
     seen = calls(window);
     ASSERT_EQ(seen.size(), 4u) << describe(seen);
     EXPECT_EQ(seen[3].command, static_cast<DWORD>(NIM_MODIFY));
@@ -589,15 +591,21 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     EXPECT_EQ(seen[3].info, text.substr(0, 254));
     EXPECT_EQ(seen[3].infoFlags, static_cast<DWORD>(NIIF_WARNING));
     EXPECT_TRUE(seen[3].result);
+    // A balloon that only informs carries the information sign.
+    thread.tray().showBalloon("Hanetoki", "info", vorbix::BalloonIcon::Info);
+    seen = calls(window);
+    ASSERT_EQ(seen.size(), 5u) << describe(seen);
+    EXPECT_EQ(seen[4].info, "info");
+    EXPECT_EQ(seen[4].infoFlags, static_cast<DWORD>(NIIF_INFO));
 
     const std::string shownUtf8 = "設定ファイル Vorbix.ini が見つからないか空です。";
-    thread.tray().showBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str());
+    thread.tray().showBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str(), vorbix::BalloonIcon::Warning);
     EXPECT_TRUE(apprun::waitForBalloon(shownUtf8)) << "Wine's tray showed no such balloon";
 
     thread.tray().HideIcon();
     EXPECT_TRUE(waitForTrayIcons(before)) << wineTrayIcons();
     const std::size_t calledBefore = calls(window).size();
-    thread.tray().showBalloon("Hanetoki", "no icon");
+    thread.tray().showBalloon("Hanetoki", "no icon", vorbix::BalloonIcon::Info);
     thread.tray().setTooltip("no icon either");
     EXPECT_EQ(calls(window).size(), calledBefore) << "no icon, no call";
 }

@@ -18,7 +18,7 @@ namespace vorbix {
 
 // The core names the resources' ids without seeing the resources.
 static_assert(kTrayMenuId == IDR_TRAY_MENU && kCommandSettings == IDM_SETTINGS && kCommandAbout == IDM_ABOUT &&
-                  kCommandPause == IDM_PAUSE && kCommandExit == IDM_EXIT,
+                  kCommandPause == IDM_PAUSE && kCommandExit == IDM_EXIT && kCommandStartup == IDM_STARTUP,
               "the menu's ids");
 static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_HOOKED &&
                   kIconTargetHooked == IDI_TARGET_HOOKED,
@@ -27,6 +27,13 @@ static_assert(kIconIdle == IDI_NOTHING_HOOKED && kIconOtherHooked == IDI_OTHER_H
 namespace {
 // Where the window procedure finds its object.
 constexpr const char kCommandsProperty[] = "Hanetoki.TrayCommands";
+
+// EnumThreadWindows' test: the first shown window without an owner.
+BOOL CALLBACK findDialogWindow(HWND window, LPARAM found) {
+    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
 }  // namespace
 
 TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library,
@@ -75,10 +82,17 @@ LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
             menu_.command(wParam);
             break;
         case WM_INITMENUPOPUP:
-            // The popup about to open (not a window menu) shows the pause as it is now.
-            if (HIWORD(lParam) == 0)
-                CheckMenuItem(reinterpret_cast<HMENU>(wParam), IDM_PAUSE,
-                              MF_BYCOMMAND | (menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
+            // The popup about to open (not a window menu) shows the pause
+            // and the Startup folder's shortcut as they are now.
+            if (HIWORD(lParam) == 0) {
+                const HMENU popup = reinterpret_cast<HMENU>(wParam);
+                CheckMenuItem(popup, IDM_PAUSE, MF_BYCOMMAND | (menu_.pauseChecked() ? MF_CHECKED : MF_UNCHECKED));
+                CheckMenuItem(popup, IDM_STARTUP,
+                              MF_BYCOMMAND | (startupChecked(startup_.find()) ? MF_CHECKED : MF_UNCHECKED));
+            }
+            break;
+        case Win_TrayIcon::kCallbackMessage:
+            if (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN) menu_.iconClicked();
             break;
         case WM_CLOSE:
             // The class's procedure would hand it to DefWindowProc, which
@@ -113,7 +127,7 @@ void TrayCommands::showRunning() {
     alreadyRunning(kThisBuild, shown);
     Win32HookLibrary log(library_);
     logBalloon(log, shown);
-    tray_.showBalloon(shown.title, shown.text);
+    tray_.showBalloon(shown.title, shown.text, shown.icon);
 }
 
 void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }
@@ -153,6 +167,35 @@ bool TrayCommands::waitForDialogThread(std::uint32_t waitMs) {
     if (!dialogThread_) return true;
     return win32::waitHandlingSentMessages(dialogThread_.get(), waitMs);
 }
+
+void TrayCommands::bringDialogForward() {
+    if (!dialogThread_ || WaitForSingleObject(dialogThread_.get(), 0) != WAIT_TIMEOUT) return;
+    // The dialog is the thread's shown window without an owner; a box it
+    // shows is its last active popup, and the one to answer first.
+    HWND dialog = nullptr;
+    EnumThreadWindows(dialogThreadId_, &findDialogWindow, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog == nullptr) return;
+    if (IsIconic(dialog)) ShowWindowAsync(dialog, SW_RESTORE);
+    const HWND front = GetLastActivePopup(dialog);
+    if (SetForegroundWindow(front)) return;
+    // As the tray does for its menu: the foreground's thread lends its input
+    // state for the moment of the switch.
+    const HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground != nullptr ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    if (foregroundThread == 0 || foregroundThread == GetCurrentThreadId()) return;
+    AttachThreadInput(foregroundThread, GetCurrentThreadId(), TRUE);
+    SetForegroundWindow(front);
+    AttachThreadInput(foregroundThread, GetCurrentThreadId(), FALSE);
+}
+
+void TrayCommands::repostClose() { PostMessageA(tray_.hiddenWindow(), WM_CLOSE, 0, 0); }
+
+void TrayCommands::switchStartup() {
+    Win32HookLibrary log(library_);
+    vorbix::switchStartup(startup_, log);
+}
+
+void TrayCommands::log(const char* text) { library_.LogPrintf(1, "%s", text); }
 
 bool TrayCommands::dialogMayOpen() const {
     // The thread's queue first, so that the close can be posted to it from

@@ -10,6 +10,7 @@
 #include "AppPlatform.h"
 #include "AppState.h"
 #include "Handle.h"
+#include "StartupShortcut.h"
 #include "TrayMenu.h"
 
 class CVorbix;
@@ -48,6 +49,10 @@ public:
     void shutDownNow() override;
     void closeDialog() override;
     bool waitForDialogThread(std::uint32_t waitMs) override;
+    void bringDialogForward() override;
+    void repostClose() override;
+    void switchStartup() override;
+    void log(const char* text) override;
 
 private:
     static DWORD WINAPI SettingsDialogThread(void* self);
@@ -77,6 +82,7 @@ private:
     DWORD dialogThreadId_ = 0;
     // Set by closeDialog before it posts the close.
     std::atomic<bool> closing_{false};
+    Win32StartupShortcut startup_{kThisBuild};
 };
 
 }  // namespace vorbix

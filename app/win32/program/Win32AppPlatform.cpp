@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Bitness.h"
+#include "Handle.h"
+#include "SingleCopy.h"
 #include "TrayIcon.h"
 #include "Vorbix.h"
 #include "win32/SystemErrorText.h"
@@ -27,6 +29,16 @@ int Win32WindowSource::windowText(WindowHandle window, char* out, int size) {
 }
 
 Bitness Win32WindowSource::windowBitness(WindowHandle window) { return bitnessOfWindow(toHwnd(window)); }
+
+bool Win32WindowSource::otherBuildRuns() {
+    // Opened, never created: a mutex made here would tell the other build,
+    // when it starts, that another copy of it runs. Its tray window would not
+    // tell either: both builds' windows have the same class and caption.
+    const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, otherBuildMutex_);
+    const DWORD error = GetLastError();
+    const win32::UniqueHandle owner(mutex);
+    return otherBuildMutexExists(mutex != nullptr, error);
+}
 
 std::size_t Win32WindowSource::errorText(std::uint32_t error, char* out, std::size_t size) {
     if (size == 0) return 0;
@@ -60,6 +72,8 @@ void Win32TrayView::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
 
 void Win32TrayView::setTooltip(const char* text) { tray_.setTooltip(text); }
 
-void Win32TrayView::showBalloon(const char* title, const char* text) { tray_.showBalloon(title, text); }
+void Win32TrayView::showBalloon(const char* title, const char* text, BalloonIcon icon) {
+    tray_.showBalloon(title, text, icon);
+}
 
 }  // namespace vorbix

@@ -17,12 +17,19 @@ namespace vorbix {
 
 class Win32WindowSource : public WindowSource {
 public:
+    // otherBuildMutex: the other build's single-instance mutex, e.g.
+    // "Local\Hanetoki.Vorbix64" in the 32-bit build.
+    explicit Win32WindowSource(const char* otherBuildMutex) : otherBuildMutex_(otherBuildMutex) {}
     WindowHandle foregroundWindow() override;
     bool isWindow(WindowHandle window) override;
     bool isWindowEnabled(WindowHandle window) override;
     int windowText(WindowHandle window, char* out, int size) override;
     Bitness windowBitness(WindowHandle window) override;
+    bool otherBuildRuns() override;
     std::size_t errorText(std::uint32_t error, char* out, std::size_t size) override;
+
+private:
+    const char* otherBuildMutex_;
 };
 
 // Calls on the program's one CVorbix object, which outlives every user.
@@ -46,7 +53,7 @@ public:
     explicit Win32TrayView(Win_TrayIcon& tray) : tray_(tray) {}
     void changeIcon(int iconId) override;
     void setTooltip(const char* text) override;
-    void showBalloon(const char* title, const char* text) override;
+    void showBalloon(const char* title, const char* text, BalloonIcon icon) override;
 
 private:
     Win_TrayIcon& tray_;

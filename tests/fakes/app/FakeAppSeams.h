@@ -78,6 +78,7 @@ public:
     std::string tooltip;   // the last one set; "" before any
     int tooltipChanges = 0;
     std::vector<std::string> balloons;  // "<title>|<text>", in order
+    std::vector<BalloonIcon> balloonIcons;  // each balloon's icon, in the same order
 
     void changeIcon(int iconId) override {
         icon = iconId;
@@ -87,8 +88,9 @@ public:
         tooltip = text;
         ++tooltipChanges;
     }
-    void showBalloon(const char* title, const char* text) override {
+    void showBalloon(const char* title, const char* text, BalloonIcon icon) override {
         balloons.push_back(std::string(title) + "|" + text);
+        balloonIcons.push_back(icon);
     }
 
 private:
@@ -140,6 +142,9 @@ public:
         auto it = windows.find(window);
         return it == windows.end() ? Bitness::Unknown : it->second.bitness;
     }
+    // The other build's program, as its mutex tells.
+    bool otherBuildRunning = false;
+    bool otherBuildRuns() override { return otherBuildRunning; }
     // The system's texts by error code; a code not listed has none.
     std::map<std::uint32_t, std::string> errorTexts;
     std::size_t errorText(std::uint32_t error, char* out, std::size_t size) override {

@@ -108,6 +108,7 @@ public:
         return static_cast<int>(n);
     }
     Bitness windowBitness(WindowHandle) override { return bitness; }
+    bool otherBuildRuns() override { return false; }
     std::size_t errorText(std::uint32_t, char* out, std::size_t) override {
         out[0] = 0;
         return 0;
@@ -152,7 +153,7 @@ public:
         ++changes;
     }
     void setTooltip(const char*) override { ++tooltips; }
-    void showBalloon(const char*, const char*) override { ++balloons; }
+    void showBalloon(const char*, const char*, BalloonIcon) override { ++balloons; }
 };
 
 }  // namespace vorbix

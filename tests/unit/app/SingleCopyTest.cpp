@@ -54,5 +54,27 @@ TEST(SingleCopy, EachMutexResultDecidesAndLogs) {
     }
 }
 
+// The other build's mutex is only opened: it runs while the mutex exists,
+// even one this copy may not open; any other failure is no program.
+TEST(SingleCopy, TheOtherBuildRunsWhileItsMutexExists) {
+    const struct {
+        const char* name;
+        bool handle;
+        std::uint32_t error;
+        bool runs;
+    } rows[] = {
+        {"opened", true, 0, true},
+        {"opened, with a stale error", true, 2, true},
+        {"not there", false, 2, false},
+        {"access denied: an elevated copy's", false, 5, true},
+        {"another object of that name", false, 6, false},
+        {"no handle and no error", false, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(otherBuildMutexExists(row.handle, row.error), row.runs);
+    }
+}
+
 }  // namespace
 }  // namespace vorbix

@@ -36,6 +36,13 @@ public:
         calls.push_back("wait dialog thread " + std::to_string(waitMs));
         return true;
     }
+    void bringDialogForward() override { calls.push_back("bring dialog forward"); }
+    void repostClose() override { calls.push_back("repost close"); }
+    void switchStartup() override { calls.push_back("switch startup"); }
+    void log(const char* text) override {
+        calls.push_back(std::string("log ") + text);
+        if (whileLogging) whileLogging();
+    }
 
     std::vector<std::string> calls;
     bool answerYes = false;
@@ -43,6 +50,8 @@ public:
     // What reaches the menu while the question is open (its box runs a
     // message loop).
     std::function<void()> whileAsking;
+    // What happens on another thread while a line is logged.
+    std::function<void()> whileLogging;
 };
 
 constexpr std::uintptr_t menuCommand(std::uint32_t id) { return id; }
@@ -70,7 +79,10 @@ const CommandRow kCommandRows[] = {
      {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 1},
     {"accelerator settings ignored", acceleratorCommand(40001), false, true, {}, TrayMenu::State::Ready, 0},
     {"accelerator exit ignored", acceleratorCommand(40004), true, true, {}, TrayMenu::State::Ready, 0},
-    {"another id ignored", menuCommand(40005), true, true, {}, TrayMenu::State::Ready, 0},
+    {"another id ignored", menuCommand(40006), true, true, {}, TrayMenu::State::Ready, 0},
+    {"startup makes or removes the shortcut and leaves the menu", menuCommand(40005), false, true,
+     {"switch startup"}, TrayMenu::State::Ready, 0},
+    {"accelerator startup ignored", acceleratorCommand(40005), false, true, {}, TrayMenu::State::Ready, 0},
     {"pause switches at once and leaves the menu", menuCommand(40003), false, true, {}, TrayMenu::State::Ready, 0,
      true},
     {"accelerator pause ignored", acceleratorCommand(40003), false, true, {}, TrayMenu::State::Ready, 0},
@@ -167,7 +179,7 @@ TEST(TrayMenu, CommandsWhileADialogIsOpenDoNothing) {
     TrayMenu menu(platform, quit, reload, pause);
     menu.command(menuCommand(40001));
     platform.calls.clear();
-    for (std::uint32_t id : {40001u, 40002u, 40004u}) menu.command(menuCommand(id));
+    for (std::uint32_t id : {40001u, 40002u, 40004u, 40005u}) menu.command(menuCommand(id));
     EXPECT_TRUE(platform.calls.empty());
     EXPECT_EQ(menu.state(), TrayMenu::State::DialogOpen);
     EXPECT_EQ(quit.load(), 0);
@@ -214,7 +226,8 @@ const RoadRow kRoadRows[] = {
      {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 0},
     {"close answered yes: menu back, quit requested", {}, Road::Close, true,
      {"menu 0", "ask exit", "menu 103"}, TrayMenu::State::Ready, 1},
-    {"close while a dialog is open does nothing", {40001}, Road::Close, true, {}, TrayMenu::State::DialogOpen, 0},
+    {"close while a dialog is open is logged and waits for it", {40001}, Road::Close, true,
+     {"log WM_CLOSE       -> ASKED WHEN THE DIALOG CLOSES"}, TrayMenu::State::DialogOpen, 0},
     {"session end shuts down without the question", {}, Road::EndSession, false, {"shut down"},
      TrayMenu::State::Ended, 1},
     {"session end while a dialog is open shuts down", {40002}, Road::EndSession, false, {"shut down"},
@@ -242,6 +255,113 @@ TEST(TrayMenu, CloseAndEndOfSession) {
         EXPECT_EQ(menu.state(), row.after);
         EXPECT_EQ(quit.load(), row.quit);
     }
+}
+
+// A close that came while a dialog was open is never lost: the dialog's end
+// gives the menu back, then posts the close again, which asks the question
+// on the user interface thread. Several closes make one question.
+struct WaitingCloseRow {
+    const char* name;
+    std::uint32_t dialogCommand;
+    bool confirmed;
+    int closes;  // while the dialog is open
+    bool answerYes;
+    std::uint8_t quit, reload;
+};
+
+const WaitingCloseRow kWaitingCloseRows[] = {
+    {"settings cancelled, then no", 40001, false, 1, false, 0, 0},
+    {"settings OK, then yes: the reload stays asked for", 40001, true, 1, true, 1, 1},
+    {"about, two closes, then yes", 40002, false, 2, true, 1, 0},
+};
+
+TEST(TrayMenu, ACloseDuringADialogIsAskedWhenTheDialogCloses) {
+    const std::string waits = "log WM_CLOSE       -> ASKED WHEN THE DIALOG CLOSES";
+    for (const auto& row : kWaitingCloseRows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        platform.answerYes = row.answerYes;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
+        menu.command(menuCommand(row.dialogCommand));
+        platform.calls.clear();
+        for (int i = 0; i < row.closes; ++i) menu.close();
+        EXPECT_EQ(platform.calls, std::vector<std::string>(static_cast<std::size_t>(row.closes), waits))
+            << "each logged at once";
+        EXPECT_EQ(quit.load(), 0);
+
+        platform.calls.clear();
+        menu.dialogEnded(row.dialogCommand == 40001 ? TrayDialog::Settings : TrayDialog::About, row.confirmed);
+        EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 103", "repost close"}));
+        // The posted close arrives.
+        platform.calls.clear();
+        menu.close();
+        EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
+        EXPECT_EQ(quit.load(), row.quit);
+        EXPECT_EQ(reload.load(), row.reload);
+        EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
+
+        // Asked once: a later dialog's end posts nothing.
+        menu.command(menuCommand(40002));
+        platform.calls.clear();
+        menu.dialogEnded(TrayDialog::About, false);
+        EXPECT_EQ(platform.calls, std::vector<std::string>{"menu 103"});
+    }
+}
+
+// The dialog ends while the close is being noted (on its own thread, between
+// the close's test of the state and its flag): the close asks itself, once.
+TEST(TrayMenu, ACloseWhoseDialogEndsMeanwhileIsAskedAtOnce) {
+    RecordingMenuPlatform platform;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
+    menu.command(menuCommand(40001));
+    platform.calls.clear();
+    platform.whileLogging = [&menu] { menu.dialogEnded(TrayDialog::Settings, false); };
+    menu.close();
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"log WM_CLOSE       -> ASKED WHEN THE DIALOG CLOSES",
+                                                        "menu 103", "menu 0", "ask exit", "menu 103"}));
+    EXPECT_EQ(menu.state(), TrayMenu::State::Ready);
+}
+
+// A click on the icon: while a dialog is open it brings the dialog forward
+// (its menu is away); otherwise the menu's own procedure has the click.
+TEST(TrayMenu, AClickOnTheIconBringsAnOpenDialogForward) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> before;
+        bool ended;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"ready", {}, false, {}},
+        {"settings open", {40001}, false, {"bring dialog forward"}},
+        {"about open", {40002}, false, {"bring dialog forward"}},
+        {"paused", {40003}, false, {}},
+        {"after the program's end, a dialog open", {40001}, true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingMenuPlatform platform;
+        std::atomic<std::uint8_t> quit{0}, reload{0};
+        vorbix::PauseSwitch pause;
+        TrayMenu menu(platform, quit, reload, pause);
+        for (std::uint32_t id : row.before) menu.command(menuCommand(id));
+        if (row.ended) menu.end(0);
+        platform.calls.clear();
+        menu.iconClicked();
+        EXPECT_EQ(platform.calls, row.calls);
+    }
+    // While the exit question is open (its box runs the message loop that
+    // delivers the click): nothing.
+    RecordingMenuPlatform platform;
+    std::atomic<std::uint8_t> quit{0}, reload{0};
+    vorbix::PauseSwitch pause;
+    TrayMenu menu(platform, quit, reload, pause);
+    platform.whileAsking = [&menu] { menu.iconClicked(); };
+    menu.command(menuCommand(40004));
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"menu 0", "ask exit", "menu 103"}));
 }
 
 // After the session's end nothing acts on the tray any more, not even the
@@ -331,6 +451,10 @@ public:
         return true;
     }
     bool confirmExit() override { return false; }
+    void bringDialogForward() override { record("bring dialog forward"); }
+    void repostClose() override { record("repost close"); }
+    void switchStartup() override { record("switch startup"); }
+    void log(const char* text) override { record(std::string("log ") + text); }
     // As the program's exitNow: the one shut-down.
     void shutDownNow() override {
         record("shut down");

@@ -3,6 +3,7 @@
 // lines, and the pause switch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,51 @@ TEST(TrayBalloon, EachLineOfTheTextIsALogLine) {
     ASSERT_NE(split, std::string::npos);
     EXPECT_EQ(library.logLines(), (std::vector<std::string>{"TRAY BALLOON   -> " + text.substr(0, split),
                                                             "TRAY BALLOON   -> " + text.substr(split + 1)}));
+}
+
+// A balloon that only informs carries the information icon; one that asks
+// the user to act (start the other build, run as administrator, mend the
+// settings file) the warning sign.
+TEST(TrayBalloon, OnlyABalloonThatAsksForNothingIsInformation) {
+    const auto findings = [](void (*set)(LoadFindings&)) {
+        LoadFindings f;
+        set(f);
+        return f;
+    };
+    const LoadFindings missing = findings([](LoadFindings& f) { f.missing = true; });
+    const LoadFindings noKeys = findings([](LoadFindings& f) { f.noKeys = true; });
+    const LoadFindings warnings = findings([](LoadFindings& f) { f.keyWarnings = 2; });
+    const LoadFindings unreadable = findings([](LoadFindings& f) { f.readError = 32; });
+    Balloon running;
+    const struct {
+        const char* name;
+        std::function<const Balloon*(TrayStatus&)> make;
+        BalloonIcon icon;
+    } rows[] = {
+        {"a target of the other bitness", [](TrayStatus& s) { return s.otherBitness(0x42, "VM"); },
+         BalloonIcon::Warning},
+        {"another start: this copy runs",
+         [&running](TrayStatus&) {
+             alreadyRunning(BuildBits::Bits32, running);
+             return &running;
+         },
+         BalloonIcon::Info},
+        {"a hook refused", [](TrayStatus& s) { return s.hookFailed(0x43, "VM", 5, "denied"); },
+         BalloonIcon::Warning},
+        {"a hook failed without a reason", [](TrayStatus& s) { return s.hookFailed(0x44, "VM", 0, ""); },
+         BalloonIcon::Warning},
+        {"no settings file", [&](TrayStatus& s) { return s.loaded(missing); }, BalloonIcon::Warning},
+        {"no key definitions", [&](TrayStatus& s) { return s.loaded(noKeys); }, BalloonIcon::Warning},
+        {"key lines not read", [&](TrayStatus& s) { return s.loaded(warnings); }, BalloonIcon::Warning},
+        {"a file that cannot be read", [&](TrayStatus& s) { return s.loaded(unreadable); }, BalloonIcon::Warning},
+    };
+    TrayStatus status(BuildBits::Bits32, "Vorbix64.exe");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Balloon* balloon = row.make(status);
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(balloon->icon, row.icon);
+    }
 }
 
 TEST(PauseSwitch, TogglesAndReportsTheNewState) {

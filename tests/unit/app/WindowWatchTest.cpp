@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KeyLine.h"
+#include "TextCodes.h"
 #include "WatchCases.h"
 #include "WatchRig.h"
 
@@ -235,6 +236,49 @@ TEST(WindowWatch, OtherBitnessLineNamesEachOfTheLastFewWindowsOnce) {
     EXPECT_EQ(showOther(0x70), 1u);
     EXPECT_EQ(rig.tray.balloons.size(), static_cast<std::size_t>(WindowWatch::kRememberedOthers) + 1);
     EXPECT_EQ(rig.tray.icon, kIconIdle);
+}
+
+// A window of the other bitness while the other build's program runs or not:
+// the line names the program that serves it either way; only a target that
+// nobody serves gets the balloon that asks to start the other program.
+TEST(WindowWatch, OtherBitnessBalloonOnlyWhileTheOtherBuildIsNotRunning) {
+    const struct {
+        const char* name;
+        const char* ini;
+        cases::WatchWindow window;
+        bool otherRuns;
+        std::vector<std::string> calls;
+        std::size_t balloons;
+    } rows[] = {
+        {"a target, the other build not running", cases::kIni, cases::kTarget1OtherBits, false,
+         {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by Vorbix64.exe",
+          "log TRAY BALLOON   -> " + textcodes::cp932("「Virtual PC - Windows 98」は64ビットのプログラムのウィンドウです。"
+                                                       "Vorbix64.exe を起動してください。")},
+         1},
+        {"a target, the other build running", cases::kIni, cases::kTarget1OtherBits, true,
+         {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000060), Virtual PC - Windows 98: served by the running "
+          "Vorbix64.exe"},
+         0},
+        {"an other window with Pravikon, the other build not running", cases::kIniPravikon,
+         cases::kPlainOtherBits, false,
+         {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000061), Untitled - Notepad: served by Vorbix64.exe"}, 0},
+        {"an other window with Pravikon, the other build running", cases::kIniPravikon, cases::kPlainOtherBits,
+         true,
+         {"log OTHER BITNESS  -> NOT HOOKED (hWnd=0x00000061), Untitled - Notepad: served by the running "
+          "Vorbix64.exe"},
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WatchRig rig(row.ini);
+        rig.windows.otherBuildRunning = row.otherRuns;
+        show(rig, row.window);
+        rig.watch.pass();
+        EXPECT_EQ(rig.takeCalls(), row.calls);
+        EXPECT_EQ(rig.tray.balloons.size(), row.balloons);
+        EXPECT_EQ(rig.tray.balloonIcons, std::vector<BalloonIcon>(row.balloons, BalloonIcon::Warning));
+        EXPECT_EQ(rig.tray.icon, kIconIdle);
+    }
 }
 
 // A window text that holds format directives reaches the log as text.
