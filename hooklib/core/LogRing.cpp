@@ -6,6 +6,16 @@
 
 namespace vorbix {
 
+#ifdef VORBIX_RING_STEPS
+void (*ring::stepHook)(ring::Step) = nullptr;
+#define VORBIX_STEP(point) \
+    do {                                                             \
+        if (ring::stepHook != nullptr) ring::stepHook(ring::Step::point); \
+    } while (false)
+#else
+#define VORBIX_STEP(point) static_cast<void>(0)
+#endif
+
 namespace {
 
 constexpr std::uint32_t kMask = LogRing::kBytes - 1;
@@ -73,6 +83,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
 
     // The one interlocked step that takes the room; a writer that took room
     // at the same moment makes it go round once more.
+    VORBIX_STEP(BeforeReserve);
     std::uint32_t reserved = __atomic_load_n(&ring.reserved, __ATOMIC_ACQUIRE);
     std::uint32_t start;
     for (;;) {
@@ -87,6 +98,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
             break;
     }
 
+    VORBIX_STEP(AfterReserve);
     // The room is this writer's. Its state word is zero (the drain zeroes
     // what it took) unless the drain gave the room up meanwhile.
     std::uint32_t* state = wordAt(ring, start);
@@ -99,6 +111,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
     std::uint32_t at = start + kHeadBytes;
     copyIn(ring, at, line.stamp, line.stampLength);
     at += static_cast<std::uint32_t>(line.stampLength);
+    VORBIX_STEP(MidCopy);
     // The message's line feeds become CR LF, as in the file.
     std::size_t from = 0;
     for (std::size_t i = 0; i < line.messageLength; ++i) {
@@ -113,6 +126,7 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
     at += static_cast<std::uint32_t>(line.messageLength - from);
     copyIn(ring, at, "\r\n", 2);
 
+    VORBIX_STEP(BeforeMark);
     expected = pending;
     if (!__atomic_compare_exchange_n(state, &expected, kComplete | lineBytes, false, __ATOMIC_RELEASE,
                                      __ATOMIC_ACQUIRE))
@@ -172,6 +186,7 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
         __atomic_store_n(&ring_.magic, LogRing::kMagic, __ATOMIC_RELEASE);
         return 0;
     }
+    VORBIX_STEP(PassHeader);
     // Only this drain's stop closes the ring; a closed one otherwise was
     // written over.
     if (!closing_ && (__atomic_load_n(&ring_.reserved, __ATOMIC_ACQUIRE) & LogRing::kClosed) != 0)
@@ -185,6 +200,7 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
     // it refuses (a log file another program holds) stays for the next pass.
     std::uint32_t taken = read;
     const auto commit = [&] {
+        VORBIX_STEP(BeforeCommit);
         zero(taken, distance(taken, read));
         taken = read;
         __atomic_store_n(&ring_.read, read, __ATOMIC_RELEASE);
@@ -199,6 +215,7 @@ std::size_t RingReader::take(std::uint32_t nowMs, Sink& sink, bool giveUp) noexc
         return true;
     };
     while (read != end) {
+        VORBIX_STEP(PassRecord);
         std::uint32_t* stateWord = wordAt(ring_, read);
         const std::uint32_t state = __atomic_load_n(stateWord, __ATOMIC_ACQUIRE);
         const std::uint32_t kind = state & ring::kStateMask;

@@ -43,6 +43,22 @@ struct LogRing {
 
 namespace ring {
 
+// The points between a writer's steps and the drain's. A test build
+// (VORBIX_RING_STEPS) calls stepHook there, to stop a thread or to run
+// another party's steps in between; the library makes no such call.
+enum class Step : std::uint8_t {
+    BeforeReserve,  // a writer, before it takes its room
+    AfterReserve,   // a writer, its room taken
+    MidCopy,        // a writer, half its line copied
+    BeforeMark,     // a writer, its line copied, not yet marked complete
+    PassHeader,     // the drain, its header words checked
+    PassRecord,     // the drain, before each record it looks at
+    BeforeCommit,   // the drain, lines handed on, their room not yet given back
+};
+#ifdef VORBIX_RING_STEPS
+extern void (*stepHook)(Step);
+#endif
+
 // A record's state word.
 constexpr std::uint32_t kPending = 0x40000000u;    // reserved, being written
 constexpr std::uint32_t kComplete = 0x80000000u;   // written; the drain may take it
