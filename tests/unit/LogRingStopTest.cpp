@@ -280,6 +280,48 @@ TEST(LogRingStops, ThreadsStoppedAtChosenPointsCostNoOtherWritersLine) {
     EXPECT_TRUE(paged.frontIntact());
 }
 
+// A drain killed at a point of its pass leaves the shared block as it was
+// at that point: the next drain takes the ring from there. Killed between
+// its append and its mark, the lines come twice, better than not at all;
+// killed at any other point, each line comes once.
+TEST(LogRingStops, ADrainKilledBetweenItsAppendAndItsMarkAppendsThoseLinesAgain) {
+    struct Row {
+        ring::Step killedAt;
+        int times;  // how often each line reaches the files
+    };
+    const Row rows[] = {{ring::Step::PassHeader, 1}, {ring::Step::PassRecord, 1}, {ring::Step::BeforeCommit, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("killed at step " + std::to_string(static_cast<int>(row.killedAt)));
+        auto shared = std::make_unique<LogRing>();
+        Reader first(*shared);
+        ASSERT_TRUE(first.claim(kStart));
+        for (int n = 0; n < 5; ++n) ASSERT_EQ(putLine(*shared, 1, n, kStart), ring::PutResult::Put);
+        // The block as the killed drain leaves it, the first time it comes
+        // to that point.
+        auto left = std::make_unique<LogRing>();
+        bool taken = false;
+        std::function<void(ring::Step)> atStep = [&](ring::Step step) {
+            if (step != row.killedAt || taken) return;
+            taken = true;
+            std::memcpy(left.get(), shared.get(), sizeof(LogRing));
+        };
+        Lines before;
+        {
+            StepHook hook(atStep);
+            first.reader.pass(kStart, before);
+        }
+        ASSERT_TRUE(taken);
+        Lines after;
+        Reader next(*left);
+        ASSERT_TRUE(next.reader.claim(0x20, kStart + 5000, [](std::uint32_t) { return false; }));
+        next.reader.pass(kStart + 5000, after);
+        const std::string lines = lineOf(1, 0) + lineOf(1, 1) + lineOf(1, 2) + lineOf(1, 3) + lineOf(1, 4);
+        // What the killed drain had appended when it died, then the next's.
+        const std::string appended = row.killedAt == ring::Step::BeforeCommit ? before.bytes : std::string();
+        EXPECT_EQ(appended + after.bytes, row.times == 2 ? lines + lines : lines);
+    }
+}
+
 // Another program writes the header words and the records while writers
 // put lines and a reader drains. Only three things are asked: no write
 // outside the ring (the guard pages), the reader lives, and lines put after
