@@ -201,6 +201,10 @@ TEST(LogRingStops, AWriterStoppedAtAnyPointCostsAtMostItsOwnLine) {
                 now += 20;
                 drain.reader.pass(now, out);
             }
+            // Then a ring's worth without a pass, over where writer 1's
+            // room was, should that room have been given to others.
+            for (int i = 0; i < 200; ++i, ++next)
+                if (putLine(r, 2, next, now) == ring::PutResult::Put) put.push_back(next);
         };
         {
             StepHook hook(atStep);
