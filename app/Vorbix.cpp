@@ -48,6 +48,9 @@ constexpr DWORD kWatchStopWaitMs = 5000;
 // seconds on a machine that is busy starting everything at log-on.
 constexpr DWORD kRunningCopyWaitMs = 10000;
 constexpr DWORD kDialogStopWaitMs = 5000;
+// So every way to end (Exit, the tray window closed or destroyed, the
+// session's end) takes 10.5 s at most: the dialog's thread, the watch
+// thread, then the library object's drain stop (0.5 s, hooklib/Vorbix.cpp).
 
 // Vorbix.dllの読み込みに失敗しました。
 constexpr const char kLibraryFailed[] = VORBIX_DLL_FILE

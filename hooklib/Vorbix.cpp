@@ -43,17 +43,43 @@ int gObjects = 0;
 DrainThread* gDrain = nullptr;
 // How long the last object waits for the drain's thread: its last pass
 // waits up to LogDrain::kCloseWaitMs for lines still being written, then
-// makes its appends.
-constexpr DWORD kDrainStopWaitMs = 3000;
+// makes its appends. A thread that does not end by then (its append hangs
+// on a file a scanner holds, a folder on a network that is gone) is left
+// to the process's end: the drain's stop adds 0.5 s at most to any way
+// the program ends.
+constexpr DWORD kDrainStopWaitMs = 500;
 // A drain passes every 50 ms while a hook is in, every 500 ms at rest.
 constexpr unsigned kRingTakenWaitMs = 600;
 
-// Before each of this process's own lines: the hooked programs' lines that
-// came before it go to the file first. Skipped while the drain stops, which
-// drains them itself.
+// The drain's named mutex, after this library file; and what a process that
+// does not drain needs to take the lines a drain that is gone left.
+char gDrainMutexName[96] = {};
+std::optional<vorbix::LeftoverDrain> gLeftovers;
+
+// In a process that does not drain, before a direct line: the lines a
+// drain that is gone left, once its mutex says so (taken and released on
+// this thread, within this call).
+void drainLeftovers() {
+    if (!gLeftovers || gProcess.log == nullptr || !gLeftovers->waiting()) return;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, gDrainMutexName);
+    if (mutex == nullptr) return;  // access denied: a drain of another user lives
+    const DWORD result = WaitForSingleObject(mutex, 0);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+        gLeftovers->drainLocked(*gProcess.log);
+        ReleaseMutex(mutex);
+    }
+    CloseHandle(mutex);
+}
+
+// Before each of this process's own direct lines: the hooked programs'
+// lines that came before it go to the file first. Skipped while the drain
+// starts or stops, which drains them itself.
 void drainBeforeLine(void*, bool mayWait) {
     if (!TryAcquireSRWLockShared(&gDrainLock)) return;
-    if (gDrain != nullptr) gDrain->drainNow(mayWait);
+    if (gDrain != nullptr)
+        gDrain->drainNow(mayWait);
+    else
+        drainLeftovers();
     ReleaseSRWLockShared(&gDrainLock);
 }
 
@@ -64,7 +90,6 @@ void objectMade() noexcept {
             // Its attach lines may have gone to another process's drain.
             writer->awaitRingTaken(kRingTakenWaitMs);
             writer->setRing(nullptr);
-            writer->setBeforeDirectLine(&drainBeforeLine, nullptr);
         }
     ++gObjects;
     ReleaseSRWLockExclusive(&gDrainLock);
@@ -74,7 +99,7 @@ void startDrain() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
     if (gObjects > 0 && gDrain == nullptr && library() != nullptr) {
         try {
-            gDrain = DrainThread::start(gShared, &GST_KeyProc).release();
+            gDrain = DrainThread::start(gShared, &GST_KeyProc, gDrainMutexName).release();
         } catch (...) {
             // Without a drain every process writes its own lines.
         }
@@ -93,8 +118,14 @@ void objectGone() noexcept {
 }
 
 BOOL attachProcess(HINSTANCE instance) {
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) path[0] = 0;
+    DrainThread::mutexName(path, gDrainMutexName, sizeof gDrainMutexName);
     gPlatform.emplace(&GST_KeyProc);
+    gLeftovers.emplace(gShared, *gPlatform);
     gLibrary.emplace(gShared, gProcess, *gPlatform);
+    gLibrary->directLines(&drainBeforeLine, nullptr);
     return gLibrary->attach(reinterpret_cast<vorbix::ModuleHandle>(instance),
                             reinterpret_cast<std::uintptr_t>(&GST_KeyProc))
                ? TRUE
@@ -104,6 +135,7 @@ BOOL attachProcess(HINSTANCE instance) {
 void detachProcess(bool processEnding) {
     if (gLibrary) gLibrary->detach(processEnding);
     gLibrary.reset();
+    gLeftovers.reset();
     gPlatform.reset();
 }
 

@@ -71,6 +71,8 @@ bool Lifecycle::attach(ModuleHandle module, std::uintptr_t keyProcAddress) noexc
         // A hooked program's lines, these ones too, go to the process that
         // drains the ring, while one does: no file work in that program.
         log_->setRing(&shared_.ring);
+        // Before the first direct line: what a drain that is gone left.
+        log_->setBeforeDirectLine(before_, beforeContext_);
         process_.log = &*log_;
 
         if (first) {

@@ -66,6 +66,12 @@ public:
     void detach(bool processEnding = false) noexcept;
 
     bool attached() const { return extension_.registered(); }
+    // What the writer calls before each direct line, from its first line on
+    // (LogWriter::setBeforeDirectLine); set before attach.
+    void directLines(BeforeDirectLine before, void* context) noexcept {
+        before_ = before;
+        beforeContext_ = context;
+    }
     // This process's writer; null before attach and after detach.
     LogWriter* log() { return log_ ? &*log_ : nullptr; }
 
@@ -98,6 +104,8 @@ private:
     SharedHookState& shared_;
     HookProcessState& process_;
     HookPlatform& platform_;
+    BeforeDirectLine before_ = nullptr;
+    void* beforeContext_ = nullptr;
     ExtensionModule extension_;
     bool counted_ = false;  // this process's increment of the shared count is in
     std::optional<LogWriter> log_;

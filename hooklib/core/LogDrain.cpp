@@ -16,7 +16,7 @@ LogDrain::LogDrain(SharedHookState& shared, HookPlatform& platform)
 
 void LogDrain::drainNow(bool mayWait) noexcept {
     try {
-        const LogLockGuard guard(passLock_, mayWait ? LogLockGuard::Mode::Wait : LogLockGuard::Mode::TryOnly);
+        const LogLockGuard guard(passLock_, mayWait ? LogLockGuard::Mode::Wait : LogLockGuard::Mode::AtOnce);
         if (!guard.entered() || !reader_.holds(processId_)) return;
         reader_.pass(platform_.monotonicMs(), *this);
     } catch (...) {
@@ -37,8 +37,8 @@ std::uint32_t LogDrain::stepLocked() noexcept {
     const std::uint32_t now = platform_.monotonicMs();
     if (!reader_.holds(processId_)) {
         passed_ = false;
-        if (!reader_.claim(processId_, now, [this](std::uint32_t owner) { return platform_.processRuns(owner); }))
-            return kPeriodMs;
+        const bool alone = livenessHeld_.load(std::memory_order_acquire);
+        if (!reader_.claim(processId_, now, [alone](std::uint32_t) { return !alone; })) return kPeriodMs;
     }
     const std::uint32_t since = now - lastPass_;
     // A held file is tried again once a period, not at every look.
@@ -80,6 +80,35 @@ bool LogDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
         heldSince_ = now;
     }
     return false;
+}
+
+bool LeftoverDrain::waiting() const noexcept {
+    if (__atomic_load_n(&ring_.magic, __ATOMIC_ACQUIRE) != LogRing::kMagic || reader_.empty()) return false;
+    const std::uint32_t owner = __atomic_load_n(&ring_.drainProcessId, __ATOMIC_ACQUIRE);
+    return owner == 0 ||
+           platform_.monotonicMs() - __atomic_load_n(&ring_.heartbeat, __ATOMIC_ACQUIRE) > ring::kHeartbeatMs;
+}
+
+void LeftoverDrain::drainLocked(LogWriter& writer) noexcept {
+    try {
+        LogStamp stamp;
+        platform_.now(stamp);
+        const std::uint32_t now = platform_.monotonicMs();
+        // The caller's mutex says that no drain lives.
+        if (!reader_.claim(stamp.processId, now, [](std::uint32_t) { return false; })) return;
+        writer_ = &writer;
+        reader_.pass(now, *this);
+        writer_ = nullptr;
+        reader_.release();
+    } catch (...) {
+        writer_ = nullptr;
+        reader_.release();
+    }
+}
+
+bool LeftoverDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
+    // One attempt; a file that does not open sends them to the console.
+    return writer_ == nullptr || writer_->appendDrained(bytes, length, date, false);
 }
 
 }  // namespace vorbix

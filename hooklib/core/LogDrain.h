@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 
 #include "LogRing.h"
@@ -48,10 +49,16 @@ public:
     void stop() noexcept;
     // Whether this process drains the ring.
     bool drains() const noexcept { return reader_.holds(processId_); }
+    // Whether this drain's thread holds the drain's named mutex: then no
+    // other drain lives, and the ring is taken whatever its header says of
+    // the last one (a heartbeat of a drain that hangs, the id of a killed
+    // one that another process has now). Until then it is not taken.
+    void livenessTaken(bool held) noexcept { livenessHeld_.store(held, std::memory_order_release); }
     // A pass now, before a line of this process goes to the file directly:
     // what the hooked programs wrote before it stands before it in the
     // file. mayWait: a pass under way on the drain's thread is waited for;
-    // otherwise only waited out for a moment (a line once the exit is decided).
+    // otherwise not at all (a line once the exit is decided): that pass
+    // takes the lines anyway.
     void drainNow(bool mayWait) noexcept;
 
 private:
@@ -74,6 +81,36 @@ private:
     bool held_ = false;
     std::uint32_t heldSince_ = 0;
     bool stopping_ = false;
+    std::atomic<bool> livenessHeld_{false};
+};
+
+// In a process that does not drain: the lines a drain that is gone left in
+// the ring go to this process's files before its next direct line. The
+// caller holds the drain's named mutex for drainLocked, so no drain lives;
+// it takes the ring under that claim, drains once and gives the ring up
+// again. A hooked program keeps no thread for the log and never becomes
+// the drain. Lines a killed drain was appending when it died come twice.
+class LeftoverDrain final : private RingReader::Sink {
+public:
+    LeftoverDrain(SharedHookState& shared, LogPlatform& platform)
+        : platform_(platform), reader_(shared.ring, buffer_, sizeof buffer_), ring_(shared.ring) {}
+    LeftoverDrain(const LeftoverDrain&) = delete;
+    LeftoverDrain& operator=(const LeftoverDrain&) = delete;
+    // Whether lines wait in a ring that no drain passes; no system call
+    // but the clock's, so that every direct line may ask.
+    bool waiting() const noexcept;
+    // One pass into writer's files, then the ring is given up.
+    void drainLocked(LogWriter& writer) noexcept;
+
+private:
+    bool lines(char* bytes, std::size_t length, std::uint32_t date) override;
+
+    LogPlatform& platform_;
+    // Lines are handed on in buffers full: the longest line fits.
+    char buffer_[ring::kMaxLineBytes + 4] = {};
+    RingReader reader_;
+    LogRing& ring_;
+    LogWriter* writer_ = nullptr;
 };
 
 }  // namespace vorbix

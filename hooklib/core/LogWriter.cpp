@@ -572,10 +572,14 @@ bool LogWriter::appendDrained(char* bytes, std::size_t length, std::uint32_t dat
         ring::unpackDate(date, stamp_);
         const std::int64_t lineDay = secondsOf(stamp_) / 86400;
         fileNames(false);
-        // A line more than a day old (left in the ring by a drain that was
-        // killed, and drained days later) could name a file of a later
-        // date, which its date check would empty: the console has it.
-        if (destination_ == Console || !hasCurrent_ || today - lineDay > 1 || lineDay > today ||
+        // The writer's zone may be ahead of this process's or behind it
+        // (a hooked program in New Zealand, the drain by Japan's clock): a
+        // line within a day either way goes to the file of its own date, as
+        // it did when its writer wrote it. A date further off (left in the
+        // ring by a drain that was killed and drained days later, or a word
+        // another program wrote) could name a file of a later date, which
+        // its date check would empty: the console has it.
+        if (destination_ == Console || !hasCurrent_ || today - lineDay > 1 || lineDay - today > 1 ||
             (folderHeld_ && !folderRetryDue())) {
             writeBatchToConsole(bytes, length);
             return true;

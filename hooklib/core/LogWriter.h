@@ -48,6 +48,8 @@ public:
     // lose no line to the console, and a box or retries are not waited for.
     bool tryEnter();
     static constexpr unsigned kTryEnterMs = 200;
+    // As tryEnter, but another thread's hold is not waited out at all.
+    bool tryEnterAtOnce();
     void leave();
     bool held() const { return held_ != 0; }
 
@@ -58,13 +60,16 @@ private:
 };
 
 // Holds a LogLock for one scope. Wait: enters it, however long that takes.
-// TryOnly: enters it only when tryEnter has it at once; entered() tells.
+// TryOnly: enters it only when tryEnter has it; AtOnce: only when
+// tryEnterAtOnce has it; entered() tells.
 class LogLockGuard {
 public:
-    enum class Mode : std::uint8_t { Wait, TryOnly };
+    enum class Mode : std::uint8_t { Wait, TryOnly, AtOnce };
     explicit LogLockGuard(LogLock& lock, Mode mode = Mode::Wait) : lock_(lock) {
         if (mode == Mode::TryOnly) {
             entered_ = lock_.tryEnter();
+        } else if (mode == Mode::AtOnce) {
+            entered_ = lock_.tryEnterAtOnce();
         } else {
             lock_.enter();
             entered_ = true;

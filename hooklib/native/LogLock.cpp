@@ -57,6 +57,18 @@ bool LogLock::tryEnter() {
     return true;
 }
 
+bool LogLock::tryEnterAtOnce() {
+    HostLock& lock = lockOf(storage_);
+    if (!lock.mutex.try_lock()) return false;
+    if (lock.depth > 0) {
+        lock.mutex.unlock();
+        return false;
+    }
+    ++lock.depth;
+    held_ = 1;
+    return true;
+}
+
 void LogLock::leave() {
     --lockOf(storage_).depth;
     lockOf(storage_).mutex.unlock();

@@ -1,33 +1,55 @@
 #include "DrainThread.h"
 
+#include <cstdint>
+#include <cstdio>
+
 DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc)
     : platform_(keyProc), drain_(shared, platform_) {}
 
-std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared, HOOKPROC keyProc) {
+void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
+    // FNV-1a over the upper-cased UTF-16 path, as the program's machine-wide
+    // mutex hashes the same file's path.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t* at = path; *at != 0; ++at) {
+        const wchar_t upper = static_cast<wchar_t>(
+            reinterpret_cast<std::uintptr_t>(CharUpperW(reinterpret_cast<wchar_t*>(static_cast<std::uintptr_t>(*at)))));
+        for (int byte = 0; byte < 2; ++byte) {
+            hash ^= (static_cast<std::uint64_t>(upper) >> (8 * byte)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    }
+    std::snprintf(out, size, "Global\\Hanetoki.Drain.%016llx", static_cast<unsigned long long>(hash));
+}
+
+std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
+                                                const char* mutexName) {
     std::unique_ptr<DrainThread> self(new DrainThread(shared, keyProc));
+    std::snprintf(self->mutexName_, sizeof self->mutexName_, "%s", mutexName);
     self->stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (self->stop_ == nullptr) return nullptr;
+    self->tried_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (self->stop_ == nullptr || self->tried_ == nullptr) return nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                             reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&DrainThread::run)), &self->module_))
         return nullptr;
-    // The ring is taken before the caller hooks anything: the hooked
-    // program's first lines find the heartbeat.
-    self->drain_.step();
     // A small stack: the drain's deepest call is the writer's append.
     self->thread_ = CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (self->thread_ == nullptr) {
-        // Given up again, so that another process may drain.
-        self->drain_.stop();
         FreeLibrary(self->module_);
         self->module_ = nullptr;
         return nullptr;
     }
+    // The ring is taken before the caller hooks anything: the hooked
+    // program's first lines find the heartbeat. A thread that is slow to
+    // try the mutex takes the ring itself, later.
+    WaitForSingleObject(self->tried_, kMutexTriedWaitMs);
+    self->drain_.step();
     return self;
 }
 
 DrainThread::~DrainThread() {
     if (thread_ != nullptr) CloseHandle(thread_);
+    if (tried_ != nullptr) CloseHandle(tried_);
     if (stop_ != nullptr) CloseHandle(stop_);
 }
 
@@ -37,13 +59,31 @@ bool DrainThread::stop(DWORD waitMs) {
     return WaitForSingleObject(thread_, waitMs) == WAIT_OBJECT_0;
 }
 
+bool DrainThread::takeMutex(HANDLE& mutex) {
+    // Access denied: a drain of another user (one started as administrator)
+    // made it, and lives.
+    if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, mutexName_);
+    if (mutex == nullptr) return false;
+    const DWORD result = WaitForSingleObject(mutex, 0);
+    // Abandoned: its holder died, killed or ended without its stop.
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
 DWORD WINAPI DrainThread::run(void* parameter) {
     DrainThread& self = *static_cast<DrainThread*>(parameter);
     const HMODULE module = self.module_;
+    HANDLE mutex = nullptr;
+    bool held = self.takeMutex(mutex);
+    self.drain_.livenessTaken(held);
+    SetEvent(self.tried_);
     for (;;) {
+        // Another drain lives: this one waits for its end, one period at a time.
+        if (!held && (held = self.takeMutex(mutex))) self.drain_.livenessTaken(true);
         const DWORD wait = self.drain_.step();
         if (WaitForSingleObject(self.stop_, wait) != WAIT_TIMEOUT) break;
     }
     self.drain_.stop();
+    if (held) ReleaseMutex(mutex);
+    if (mutex != nullptr) CloseHandle(mutex);
     FreeLibraryAndExitThread(module, 0);
 }

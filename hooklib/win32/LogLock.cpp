@@ -46,6 +46,17 @@ bool LogLock::tryEnter() {
     return true;
 }
 
+bool LogLock::tryEnterAtOnce() {
+    CRITICAL_SECTION* section = sectionOf(storage_);
+    if (!TryEnterCriticalSection(section)) return false;
+    if (section->RecursionCount > 1) {
+        LeaveCriticalSection(section);
+        return false;
+    }
+    held_ = 1;
+    return true;
+}
+
 void LogLock::leave() {
     LeaveCriticalSection(sectionOf(storage_));
     held_ = 0;

@@ -1,13 +1,16 @@
 // The children of ring_processes: processes that use Vorbix.dll (the copy in
 // their run directory) as the tray program or a hooked program does.
 //
-//   ring_child.exe drain <report file> <ready event> <end event>
+//   ring_child.exe drain <report file> <ready event> <end event> [quiet]
 //     Holds a CVorbix object and hooks a window of its own, so that its
 //     drain runs; sets the ready event once this process drains the ring,
 //     and unhooks and ends its object (the last drain) when the end event
 //     is set. The report says who held the ring and what it held when this
-//     process started, and how far the ring had been read when the object
-//     was gone.
+//     process started, where its records began once this process held it,
+//     how far the ring had been read when the object was gone, and how
+//     long the unhook and the object's end took. quiet: this process writes
+//     no line of its own once it drains (its drain may then hang on the log
+//     file without its own lines hanging too).
 //   ring_child.exe hook <fixture process id> <ready event>
 //     Holds a CVorbix object, hooks the fixture's window with the key trace
 //     on and an empty key table, sets the ready event, and waits to be
@@ -53,10 +56,13 @@ bool setEvent(const char* name) {
 }
 
 bool waitUntilThisProcessDrains(const vorbix::LogRing& ring) {
-    return harness::waitUntil([&] { return load(ring.drainProcessId) == GetCurrentProcessId(); }, kStartTimeoutMs);
+    // Taken, and set up (the magic comes last).
+    return harness::waitUntil(
+        [&] { return load(ring.drainProcessId) == GetCurrentProcessId() && load(ring.magic) == vorbix::LogRing::kMagic; },
+        kStartTimeoutMs);
 }
 
-int drain(const char* reportPath, const char* readyEvent, const char* endEvent) {
+int drain(const char* reportPath, const char* readyEvent, const char* endEvent, bool quiet) {
     const vorbix::SharedHookState* shared = sharedBlock();
     if (!shared) return 10;
     const vorbix::LogRing& ring = shared->ring;
@@ -65,24 +71,31 @@ int drain(const char* reportPath, const char* readyEvent, const char* endEvent) 
     const std::uint32_t readBefore = load(ring.read);
     const std::uint32_t leftBefore = (load(ring.reserved) - readBefore) & vorbix::LogRing::kPositionMask;
     std::uint32_t readAfter = 0;
+    std::uint32_t readStart = 0;
+    ULONGLONG stopStart = 0;
     {
         CVorbix library;
         // The drain starts with the first hook; no key comes to this window.
         HWND own = CreateWindowExA(0, "STATIC", "ring drain", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         if (!own || GST_HOOK(own, vorbix::GuestHiragana) == 0) return 16;
         if (!waitUntilThisProcessDrains(ring)) return 11;
+        readStart = load(ring.read);
+        if (quiet) library.LogOutputLevel(0);
         if (!setEvent(readyEvent)) return 12;
         if (!waitForEvent(endEvent, kRunTimeoutMs)) return 13;
+        stopStart = GetTickCount64();
         GST_UNHOOK();
         DestroyWindow(own);
     }
+    const ULONGLONG stopMs = GetTickCount64() - stopStart;
     // The last drain has run and given the ring up; the block stays mapped.
     readAfter = load(ring.read);
     FILE* report = std::fopen(reportPath, "wb");
     if (!report) return 14;
-    std::fprintf(report, "owner=%lu\nread-before=%lu\nleft-before=%lu\nread-after=%lu\n",
+    std::fprintf(report, "owner=%lu\nread-before=%lu\nleft-before=%lu\nread-start=%lu\nread-after=%lu\nstop-ms=%lu\n",
                  static_cast<unsigned long>(ownerBefore), static_cast<unsigned long>(readBefore),
-                 static_cast<unsigned long>(leftBefore), static_cast<unsigned long>(readAfter));
+                 static_cast<unsigned long>(leftBefore), static_cast<unsigned long>(readStart),
+                 static_cast<unsigned long>(readAfter), static_cast<unsigned long>(stopMs));
     return std::fclose(report) == 0 ? 0 : 15;
 }
 
@@ -109,7 +122,8 @@ int hook(DWORD fixtureProcessId, const char* readyEvent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "drain") == 0) return drain(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "drain") == 0)
+        return drain(argv[2], argv[3], argv[4], argc == 6 && std::strcmp(argv[5], "quiet") == 0);
     if (argc == 4 && std::strcmp(argv[1], "hook") == 0)
         return hook(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
     std::fprintf(stderr, "ring_child: unknown arguments\n");

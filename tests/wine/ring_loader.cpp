@@ -4,6 +4,9 @@
 // through the ring while another process drains it.
 //
 //   ring_loader.exe <cycles> <go event>
+//   ring_loader.exe garbage <milliseconds>
+//     Loads the library and writes random words over the ring's header and
+//     records for that long, as a program that maps the library may.
 #include <windows.h>
 
 #include <cstdlib>
@@ -24,7 +27,31 @@ std::uint32_t taken(const vorbix::LogRing& ring) {
 
 }  // namespace
 
+int garbage(DWORD milliseconds) {
+    const std::string library = harness::moduleDirectory() + "\\" + VORBIX_DLL_FILE;
+    HMODULE module = LoadLibraryA(library.c_str());
+    if (!module) return 4;
+    auto* shared = static_cast<vorbix::SharedHookState*>(const_cast<void*>(harness::sharedSection(module)));
+    if (!shared) return 5;
+    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(&shared->ring);
+    constexpr std::uint32_t kWords = sizeof(vorbix::LogRing) / 4;
+    std::uint32_t seed = GetTickCount() | 1u;
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (GetTickCount64() < end) {
+        for (int i = 0; i < 64; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t at = seed % 16 == 0 ? seed % 8 : (seed >> 4) % kWords;
+            seed = seed * 1664525u + 1013904223u;
+            words[at] = seed;
+        }
+        Sleep(1);
+    }
+    return FreeLibrary(module) ? 0 : 7;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "garbage") == 0)
+        return garbage(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
     if (argc != 3) return 2;
     const int cycles = std::atoi(argv[1]);
     HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, argv[2]);

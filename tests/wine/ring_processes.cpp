@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "WineHarness.h"
 #include "LogRing.h"
@@ -124,10 +125,10 @@ std::map<std::string, std::uint32_t> readReport(const std::string& path) {
 // A drain child that holds the ring until it is told to end.
 class Drain {
 public:
-    bool start(const RunDirectory& run, const std::string& tag) {
+    bool start(const RunDirectory& run, const std::string& tag, bool quiet = false) {
         report_ = run.path + "\\" + tag + ".txt";
         return process_.start(run.child(), "drain " + harness::quoteArgument(report_) + " " + ready_.name() + " " +
-                                               end_.name(),
+                                               end_.name() + (quiet ? " quiet" : ""),
                               run.path) &&
                ready_.waitSetBy(process_, kStartTimeoutMs);
     }
@@ -204,8 +205,9 @@ TEST(Ring, LinesOfSeveralProcessesReachTheFileThroughTheRingOnceAndInOrder) {
     ASSERT_EQ(report.count("read-after"), 1u) << "no report";
     EXPECT_EQ(report.at("owner"), 0u) << "the ring was held before the drain";
     // Every line of the loaders went through the ring, and nothing else did.
-    EXPECT_EQ(report.at("read-after"), othersBytes);
-    std::printf("ring read for %lu bytes, %zu lines\n", static_cast<unsigned long>(report.at("read-after")),
+    const std::uint32_t read = (report.at("read-after") - report.at("read-start")) & vorbix::LogRing::kPositionMask;
+    EXPECT_EQ(read, othersBytes);
+    std::printf("ring read for %lu bytes, %zu lines\n", static_cast<unsigned long>(read),
                 cycle.size() * kCycles * kLoaders);
     run.keep = ::testing::Test::HasFailure();
 }
@@ -239,10 +241,12 @@ bool scanIn(std::uint32_t lParam, const int* first, const int* last) {
 // keys are typed. Wine keeps its hook in the fixture (no GST_UNHOOK ran, so
 // the hook still acts): the fixture's lines go into the ring while the
 // killed drain's heartbeat is recent, and to the file directly once it is
-// old. A drain started later takes the ring over from the killed process
-// and appends what it left. Every key that reached the fixture after the
-// kill is in the file once; none of those before it twice.
-TEST(Ring, AfterTheDrainIsKilledTheHookedProgramsLinesTakeTheFileAndTheNextDrainTheRest) {
+// old. The first of those direct lines takes what the killed drain left
+// first (its mutex, abandoned, says it is gone), and gives the ring up
+// again: every key that reached the fixture is in the file before the next
+// start of a drain, in time order; only the batch the killed drain was
+// appending may come twice.
+TEST(Ring, AfterTheDrainIsKilledItsLeftoverLinesReachTheFileBeforeTheNextDirectLine) {
     RunDirectory run;
     ASSERT_NO_FATAL_FAILURE(layOut(run, true));
     run.keep = true;
@@ -296,22 +300,10 @@ TEST(Ring, AfterTheDrainIsKilledTheHookedProgramsLinesTakeTheFileAndTheNextDrain
                                [&](const std::string& line) { return countLines(records, fixture.id(), line) == 1; });
         },
         kStartTimeoutMs);
-    EXPECT_TRUE(markedInFile) << "the hooked program's lines did not reach the file without a drain";
+    ASSERT_TRUE(markedInFile) << "the hooked program's lines did not reach the file without a drain";
 
-    Drain next;
-    ASSERT_TRUE(next.start(run, "next")) << "the next drain did not take the ring";
-    ASSERT_EQ(next.end(), 0u) << "the next drain's child failed";
-    PostMessageA(view.window(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(fixture.wait(kStartTimeoutMs, true));
-
-    const auto report = next.report();
-    ASSERT_EQ(report.count("read-after"), 1u) << "no report";
-    // The killed process still held the ring; the next drain took exactly
-    // what it had left, and nothing came in meanwhile.
-    EXPECT_EQ(report.at("owner"), program.id());
-    EXPECT_EQ((report.at("read-after") - report.at("read-before")) & vorbix::LogRing::kPositionMask,
-              report.at("left-before"));
-
+    // No drain has started since the kill: what is in the file now came by
+    // the fixture's own direct path.
     const std::string file = run.logFile();
     ASSERT_FALSE(file.empty()) << "not one log file";
     const std::vector<Record> records = recordsOf(harness::readWholeFile(file));
@@ -322,19 +314,135 @@ TEST(Ring, AfterTheDrainIsKilledTheHookedProgramsLinesTakeTheFileAndTheNextDrain
         afterKill[passedLine(record)] = !scanIn(record.lParam, std::begin(kBeforeKill), std::end(kBeforeKill));
     }
     int keysBefore = 0;
-    int foundBefore = 0;
+    int doubled = 0;
     for (const auto& [line, count] : received) {
         const int found = countLines(records, fixture.id(), line);
+        EXPECT_GE(found, count) << line << ": none waits for the next start";
         if (afterKill[line]) {
             EXPECT_EQ(found, count) << line;
         } else {
-            EXPECT_LE(found, count) << line;
+            EXPECT_LE(found, 2 * count) << line;
             keysBefore += count;
-            foundBefore += found;
+            doubled += found - count;
         }
     }
-    std::printf("the killed drain left %lu bytes in the ring; %d of the %d keystrokes before the kill are in the file\n",
-                static_cast<unsigned long>(report.at("left-before")), foundBefore, keysBefore);
+    // In the order they were written: a line of the ring stands before the
+    // direct line that took it. A second copy (the batch the killed drain
+    // was appending) is left out.
+    std::set<std::string> seen;
+    std::string last;
+    for (const Record& record : records) {
+        if (record.line.processId != fixture.id() || record.line.message.rfind("*nextp*", 0) != 0) continue;
+        if (!seen.insert(record.line.raw).second) continue;
+        const std::string stamp = record.line.raw.substr(0, 23);
+        EXPECT_GE(stamp, last) << record.line.raw;
+        last = stamp;
+    }
+
+    Drain next;
+    ASSERT_TRUE(next.start(run, "next")) << "the next drain did not take the ring";
+    ASSERT_EQ(next.end(), 0u) << "the next drain's child failed";
+    PostMessageA(view.window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(fixture.wait(kStartTimeoutMs, true));
+    const auto report = next.report();
+    ASSERT_EQ(report.count("left-before"), 1u) << "no report";
+    EXPECT_EQ(report.at("left-before"), 0u) << "nothing was left for the next drain";
+    const std::vector<Record> afterNext = recordsOf(harness::readWholeFile(file));
+    for (const auto& [line, count] : received)
+        EXPECT_EQ(countLines(afterNext, fixture.id(), line), countLines(records, fixture.id(), line)) << line;
+    std::printf("%d keystrokes before the kill, %d of their lines twice\n", keysBefore, doubled);
+    run.keep = ::testing::Test::HasFailure();
+}
+
+// A program that maps the library writes garbage over the ring while keys
+// are traced: the program that drains lives, and the trace lines typed
+// after the garbage reach the file, each once.
+TEST(Ring, GarbageInTheRingCostsLinesButNotTheDrainAndNotTheLinesAfterIt) {
+    RunDirectory run;
+    ASSERT_NO_FATAL_FAILURE(layOut(run, true));
+    run.keep = true;
+    ASSERT_TRUE(CopyFileA((harness::moduleDirectory() + "\\ring_loader.exe").c_str(),
+                          (run.path + "\\ring_loader.exe").c_str(), FALSE));
+
+    harness::ChildProcess fixture;
+    ASSERT_TRUE(fixture.start(run.path + "\\fixture_window.exe", "120", run.path));
+    harness::FixtureView view;
+    ASSERT_TRUE(harness::waitForFixture(view, fixture, kStartTimeoutMs));
+    Event hooked("hooked");
+    harness::ChildProcess program;
+    ASSERT_TRUE(program.start(run.child(), "hook " + std::to_string(fixture.id()) + " " + hooked.name(), run.path));
+    ASSERT_TRUE(hooked.waitSetBy(program, kStartTimeoutMs)) << "the hooking program failed: " << program.exitCode();
+    ASSERT_TRUE(harness::settleInFront(view.window(), view.threadId(), 300, kStartTimeoutMs))
+        << harness::describeInput(view.threadId());
+
+    harness::ChildProcess vandal;
+    ASSERT_TRUE(vandal.start(run.path + "\\ring_loader.exe", "garbage 1500", run.path));
+    // Keys typed while the garbage is written.
+    while (vandal.running()) {
+        for (int scan : kBeforeKill) ASSERT_TRUE(tap(scan));
+        Sleep(30);
+    }
+    EXPECT_EQ(vandal.exitCode(), 0u);
+    // The drain's next passes set the ring up again.
+    Sleep(200 * harness::waitScale());
+    const std::uint32_t before = view.count();
+    for (int scan : kMarked) ASSERT_TRUE(tap(scan));
+    ASSERT_TRUE(harness::typeSentinel(view, before, kStartTimeoutMs)) << harness::describeInput(view.threadId());
+    std::vector<std::string> marked;
+    for (const auto& record : view.since(before)) marked.push_back(passedLine(record));
+    ASSERT_EQ(marked.size(), 2 * std::size(kMarked) + 2);
+    const bool markedInFile = harness::waitUntil(
+        [&] {
+            const std::string file = run.logFile();
+            if (file.empty()) return false;
+            const auto records = recordsOf(harness::readWholeFile(file));
+            return std::all_of(marked.begin(), marked.end(),
+                               [&](const std::string& line) { return countLines(records, fixture.id(), line) == 1; });
+        },
+        kStartTimeoutMs);
+    EXPECT_TRUE(markedInFile) << "the lines after the garbage did not reach the file once each";
+    EXPECT_TRUE(program.running()) << "the program that drains died";
+    EXPECT_TRUE(TerminateProcess(program.handle(), 1));
+    EXPECT_TRUE(program.wait(kStartTimeoutMs, true));
+    PostMessageA(view.window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(fixture.wait(kStartTimeoutMs, true));
+    run.keep = ::testing::Test::HasFailure();
+}
+
+// The last object's drain hangs in its append (another program holds the
+// log file's lock, which every append takes): the unhook and the object's
+// end, the program's shut-down, wait for it half a second at most.
+TEST(Ring, TheStopOfADrainThatHangsAddsHalfASecondAtMost) {
+    RunDirectory run;
+    ASSERT_NO_FATAL_FAILURE(layOut(run, false));
+    run.keep = true;
+    ASSERT_TRUE(CopyFileA((harness::moduleDirectory() + "\\ring_loader.exe").c_str(),
+                          (run.path + "\\ring_loader.exe").c_str(), FALSE));
+    Drain drain;
+    ASSERT_TRUE(drain.start(run, "drain", true)) << "the drain did not take the ring";
+    const std::string file = run.logFile();
+    ASSERT_FALSE(file.empty());
+    HANDLE held = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OVERLAPPED region{};
+    region.OffsetHigh = 1;  // where every append locks
+    ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region));
+    // A hooked program's lines go into the ring; the drain's append of them hangs.
+    Event go("go");
+    harness::ChildProcess loader;
+    ASSERT_TRUE(loader.start(run.path + "\\ring_loader.exe", "1 " + go.name(), run.path));
+    ASSERT_TRUE(go.set());
+    EXPECT_TRUE(loader.wait(kRunTimeoutMs, true));
+    Sleep(300 * harness::waitScale());
+    const DWORD code = drain.end();
+    UnlockFileEx(held, 0, 1, 0, &region);
+    CloseHandle(held);
+    ASSERT_EQ(code, 0u) << "the drain's child failed";
+    const auto report = drain.report();
+    ASSERT_EQ(report.count("stop-ms"), 1u) << "no report";
+    EXPECT_LE(report.at("stop-ms"), 500u + 300u * harness::waitScale()) << "the stop waited for the hung drain";
+    std::printf("the stop took %lu ms\n", static_cast<unsigned long>(report.at("stop-ms")));
     run.keep = ::testing::Test::HasFailure();
 }
 
