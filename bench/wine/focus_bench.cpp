@@ -199,6 +199,9 @@ int main(int argc, char** argv) {
                     if (!already) waitForCount(log, kHook, hooks + 1, 2000);
                     harness::waitUntil([] { return false; }, 150);
                 }
+                // The switch at a spread of moments within the watch's period:
+                // rounds of a steady rhythm would each meet it at the same point.
+                Sleep(static_cast<DWORD>(round * 37 % 100));
                 const int hooks = log.count(kHook);
                 const LONG heard = stamps->count;
                 takeFront(target.window, target.thread);
