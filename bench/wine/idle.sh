@@ -41,7 +41,7 @@ measure() {
 
     pid_of() {  # the Linux process whose command line names the run's program
         for p in /proc/[0-9]*; do
-            if tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q "$tag.$1"; then basename "$p"; return; fi
+            if tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q "$tag.$1"; then basename "$p"; return; fi
         done
     }
     local program bare poll server="" p
