@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
 
     std::printf("%s, %d rounds per delay; the bare listener %s\n", label.c_str(), rounds,
                 stamps->listening == 1 ? "listens" : "could not listen");
-    std::printf("switch                 delay  rewritten   to hook: median  largest   bare heard: median  largest  (of %s)\n",
-                "rounds");
+    std::printf("switch                 delay  rewritten   to hook: median  largest   "
+                "bare heard: median  largest\n");
     int heardNone = 0;
     for (int kind = 0; kind < 2; ++kind) {
         for (int delay : kDelays) {

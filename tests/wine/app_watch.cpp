@@ -292,8 +292,9 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
     ASSERT_GE(run.waitFor("INI File name = " + run.settingsPath()), 0);
     const std::string caption2 = utf8ToAnsi("仮想PC - ゲスト");
     auto foundLine = [&](ProgramRun::Fixture* fixture) {
-        return fixture == first ? "GST[1] WINDOW -> FOUND (hWnd=" + apprun::hwndText(first->window) + "), Hanetoki fixture"
-                                : "GST[2] WINDOW -> FOUND (hWnd=" + apprun::hwndText(second->window) + "), " + caption2;
+        const std::string handle = "(hWnd=" + apprun::hwndText(fixture->window) + "), ";
+        return fixture == first ? "GST[1] WINDOW -> FOUND " + handle + "Hanetoki fixture"
+                                : "GST[2] WINDOW -> FOUND " + handle + caption2;
     };
     auto activeLine = [&](ProgramRun::Fixture* fixture) {
         return std::string("GST    WINDOW -> ACTIVE, ") + (fixture == first ? "Hanetoki fixture" : caption2);
