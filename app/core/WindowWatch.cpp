@@ -29,6 +29,7 @@ WindowWatch::WindowWatch(AppState& state, WindowSource& windows, HookLibrary& li
 bool WindowWatch::start() const { return state_.quitRequested.load() == 0; }
 
 bool WindowWatch::pass() {
+    released_ = false;
     // Taken and cleared in one step before the load: an OK that lands during
     // the load sets it again and gets a load of its own in the next pass.
     if (state_.reloadRequested.exchange(0) != 0) {
@@ -113,6 +114,7 @@ void WindowWatch::stop() {
 }
 
 void WindowWatch::release() {
+    released_ = true;
     const std::int32_t mode = library_.unhook();
     if (currentTarget_ >= 1 && currentTarget_ <= kTargetCount) state_.targets.savedMode[currentTarget_ - 1] = mode;
     state_.targets.hookedWindow = 0;
@@ -193,6 +195,12 @@ bool WindowWatch::otherBitness(WindowHandle window) {
     // program runs: it serves the window.
     if (currentTarget_ != 0 && !served) balloon(status_.otherBitness(window, text_));
     return true;
+}
+
+void WindowWatch::windowEventsNotReceived(std::uint32_t error) {
+    std::snprintf(line_, sizeof line_, "WINDOW EVENTS  -> NOT RECEIVED (error %u), POLLING ONLY",
+                  static_cast<unsigned>(error));
+    library_.logLine(line_);
 }
 
 void WindowWatch::log(const char* text) { library_.logLine(text); }

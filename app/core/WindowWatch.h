@@ -1,10 +1,11 @@
 // The watch thread's decisions, one pass at a time: the foreground window's
 // facts come in through the seams, hook / unhook / icon / log lines go out.
-// The thread itself (app/win32) only sleeps 100 ms before each pass:
+// When a pass runs is WatchSchedule's decision; the thread (app/win32)
+// waits for it and runs the pass:
 //
 //     WindowWatch watch(...);
 //     if (watch.start()) {
-//         do { Sleep(100); } while (watch.pass());
+//         do { wait for the schedule; } while (watch.pass());
 //     }
 //     watch.stop();
 //
@@ -49,6 +50,13 @@ public:
     void settingsLoaded(const LoadFindings& findings);
 
     bool hooked() const { return state_.targets.hookedWindow != 0; }
+    // Whether the last pass removed a hook and left nothing hooked: the
+    // window now in front is looked at by the next pass, which need not
+    // wait for the period.
+    bool releasedInPass() const { return released_ && !hooked(); }
+    // The thread's window events could not be registered (error: the
+    // system's code): its one line, and the passes go on by the period.
+    void windowEventsNotReceived(std::uint32_t error);
 
 private:
     // GST_UNHOOK, its mode kept for a target, the idle icon.
@@ -89,6 +97,7 @@ private:
     // window (or none) was in front, so that it is tried again when it returns.
     WindowHandle refusedWindow_ = 0;
     bool paused_ = false;  // the pause this thread last acted on
+    bool released_ = false;  // the pass in progress (or the last) called GST_UNHOOK
 };
 
 // Log texts of the watch thread.
@@ -110,7 +119,8 @@ constexpr char kResumed[] = "WINDOW WATCH   -> RESUMED";
 // A hook the library did not install: "HOOK FAILED    -> NOT HOOKED
 // (hWnd=0x%8.8x), %s: error %u", for error 5 followed by kAccessDenied. A
 // window that closed during the pass, which is no refusal: "WINDOW CLOSED  ->
-// NOT HOOKED (hWnd=0x%8.8x), %s".
+// NOT HOOKED (hWnd=0x%8.8x), %s". Window events the thread could not
+// register: "WINDOW EVENTS  -> NOT RECEIVED (error %u), POLLING ONLY".
 constexpr char kAccessDenied[] =
     " (access denied): the emulator probably runs as administrator; exit the running Hanetoki, then start it as "
     "administrator";

@@ -2,10 +2,11 @@
 // Linux side, where Wine's processes are ordinary processes): Vorbix.exe
 // runs with a settings file whose first target is a fixture window that is
 // open but not in front, beside a bare Win32 program that only waits in its
-// message loop. Once all three are up it prints "READY <directory>", keeps
-// the scene for the given seconds and a little more, then takes it down.
+// message loop, and the same program polling the watch thread's calls.
+// Once all are up it prints "READY <directory>", keeps the scene for the
+// given seconds and a little more, then takes it down.
 //
-//   idle_bench.exe seconds
+//   idle_bench.exe seconds [program directory]   (this program's own unless given)
 #include <windows.h>
 
 #include <cstdio>
@@ -43,15 +44,18 @@ void pause(DWORD milliseconds) {
 int main(int argc, char** argv) {
     const long seconds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 60;
     const std::string bin = harness::moduleDirectory();
+    const std::string programFrom = argc > 2 ? argv[2] : bin;
     const std::string dir = harness::makeRunDirectory("idle");
     const std::string peer = dir + "\\peer";
     if (dir.empty() || !CreateDirectoryA(peer.c_str(), nullptr)) return 2;
     for (const char* name : {VORBIX_PROGRAM_FILE, VORBIX_DLL_FILE, "idle_bare.exe"})
-        if (!copyInto(bin, dir, name)) {
+        if (!copyInto(std::string(name) == "idle_bare.exe" ? bin : programFrom, dir, name)) {
             std::fprintf(stderr, "cannot copy %s\n", name);
             return 2;
         }
-    if (!copyInto(bin, peer, "fixture_window.exe")) return 2;
+    if (!copyInto(bin, peer, "fixture_window.exe") ||
+        !CopyFileA((dir + "\\idle_bare.exe").c_str(), (dir + "\\idle_poll.exe").c_str(), FALSE))
+        return 2;
     harness::writeWholeFile(dir + "\\Vorbix.ini",
                             std::string("[Settings]\r\nVirtualPC_WindowCaption1=") + kFixtureCaption + "\r\n");
     SetEnvironmentVariableA("TZ", "JST-9");
@@ -65,17 +69,19 @@ int main(int argc, char** argv) {
     HWND front = CreateWindowExA(0, windowClass.lpszClassName, "Hanetoki idle front", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                  400, 100, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
 
-    harness::ChildProcess fixture, program, bare;
+    harness::ChildProcess fixture, program, bare, poller;
     harness::FixtureView view;
     if (!fixture.start(peer + "\\fixture_window.exe", std::to_string(seconds + 60), peer) ||
         !harness::waitUntil([&] { return view.open(fixture.id()) && view.ready(); }, kStartTimeoutMs))
         return 3;
     harness::bringToFront(front, GetCurrentThreadId(), 5000);
-    if (!program.start(dir + "\\" + VORBIX_PROGRAM_FILE, "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir)) return 4;
+    if (!program.start(dir + "\\" + VORBIX_PROGRAM_FILE, "", dir) || !bare.start(dir + "\\idle_bare.exe", "", dir) ||
+        !poller.start(dir + "\\idle_poll.exe", "poll", dir))
+        return 4;
     HWND bareWindow = nullptr;
     if (!harness::waitUntil(
             [&] {
-                bareWindow = FindWindowA("HanetokiIdleBaseline", nullptr);
+                bareWindow = harness::findWindowOf(bare.id(), "HanetokiIdleBaseline", nullptr);
                 return bareWindow && FindWindowA("Vorbix", nullptr);
             },
             kStartTimeoutMs)) {
@@ -97,6 +103,8 @@ int main(int argc, char** argv) {
 
     PostMessageA(bareWindow, WM_CLOSE, 0, 0);
     bare.wait(5000, true);
+    TerminateProcess(poller.handle(), 0);
+    poller.wait(5000, true);
     PostMessageA(view.window(), WM_CLOSE, 0, 0);
     fixture.wait(5000, true);
     // The program is ended from its menu only; the figures are taken.

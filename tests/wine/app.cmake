@@ -6,6 +6,8 @@ if(TARGET Vorbix_program)
     target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/resources)
     add_dependencies(${test} Vorbix_program Vorbix fixture_window)
   endforeach()
+  # The watch's memory during a burst of switches.
+  target_link_libraries(app_watch PRIVATE psapi)
   # A hook library that refuses the program's tray window, beside the tests.
   add_library(refuse_window MODULE ${CMAKE_CURRENT_SOURCE_DIR}/refuse_window.cpp)
   set_target_properties(refuse_window PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -6,6 +6,8 @@
 
 #include "app_run.h"
 
+#include <psapi.h>
+
 namespace apprun {
 namespace {
 
@@ -110,8 +112,10 @@ TEST_F(AppWatch, HooksTargetsByCaptionRewritesKeysAndReleasesThem) {
     EXPECT_TRUE(prefixed->process.wait(10000, true));
     EXPECT_GE(run.waitFor("TARGET WINDOW -> INACTIVE", mark), 0);
 
-    // A caption that matches nothing: left alone with Pravikon off.
-    ASSERT_TRUE(own.toFront());
+    // A caption that matches nothing: left alone with Pravikon off. The
+    // front that Wine gives another window after the close may come late:
+    // ours must keep it.
+    ASSERT_TRUE(harness::settleInFront(own.window(), GetCurrentThreadId(), 300, 5000));
     SetWindowTextA(exact->window, "Hanetoki fixture, renamed");
     mark = run.messageCount();
     ASSERT_TRUE(harness::bringToFront(exact->window, exact->threadId, 5000));
@@ -192,6 +196,242 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     if (stop >= 0) {
         EXPECT_GT(run.find("[VorbixDll]: KEY UNHOOK", stop, true), stop);
     }
+}
+
+// The front with the keyboard focus, seen as soon as it is there: asked
+// for, then watched every millisecond (the harness's waits look every 5).
+bool takeFront(HWND window, DWORD threadId) {
+    const ULONGLONG end = harness::deadlineAfter(5000);
+    ULONGLONG asked = 0;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        if (GetForegroundWindow() == window) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            if (GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus == window) return true;
+        } else if (now - asked >= 100) {
+            SetForegroundWindow(window);
+            asked = now;
+        }
+        harness::pumpMessages();
+        Sleep(1);
+    }
+    return false;
+}
+
+// The picture of the program's icon in Wine's tray (the one not in before).
+int programIcon(ProgramRun& run, const std::vector<HWND>& before) {
+    HWND icon = nullptr;
+    harness::waitUntil(
+        [&] {
+            for (HWND window : apprun::wineTrayIconWindows())
+                if (std::find(before.begin(), before.end(), window) == before.end()) icon = window;
+            return icon != nullptr;
+        },
+        10000);
+    int picture = 0;
+    if (icon != nullptr)
+        harness::waitUntil([&] { return (picture = apprun::trayIconPicture(icon, run.programPath())) != 0; }, 5000);
+    return picture;
+}
+
+// Foreground events as this thread hears them (out of context, while it
+// handles its messages).
+LONG foregroundEvents = 0;
+void CALLBACK countForeground(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG child, DWORD, DWORD) {
+    if (object == OBJID_WINDOW && child == CHILDID_SELF) ++foregroundEvents;
+}
+
+// Whether the system tells a process of another's foreground switch: two
+// windows of other processes take the front in turn while this thread
+// listens as the watch thread does. Wine 8.0 raises no EVENT_SYSTEM_FOREGROUND
+// (only focus events, and those only within one process); Windows and later
+// Wines do.
+bool foregroundEventsReachUs(ProgramRun::Fixture& a, ProgramRun::Fixture& b) {
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                               &countForeground, 0, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) return false;
+    foregroundEvents = 0;
+    for (ProgramRun::Fixture* fixture : {&a, &b}) harness::bringToFront(fixture->window, fixture->threadId, 5000);
+    harness::waitUntil([] { return foregroundEvents >= 2; }, 500);
+    UnhookWinEvent(hook);
+    return foregroundEvents > 0;
+}
+
+// The milliseconds of the day of a log line's stamp ("... hh:mm:ss.mmm ...").
+long stampMs(const std::string& raw) {
+    return ((std::atol(raw.substr(11, 2).c_str()) * 60 + std::atol(raw.substr(14, 2).c_str())) * 60 +
+            std::atol(raw.substr(17, 2).c_str())) * 1000 + std::atol(raw.substr(20, 3).c_str());
+}
+
+// The first key after a switch: typed 10 ms after the target has the front
+// and the focus (longer where 32-bit code is emulated), it arrives
+// rewritten, whether the front came from an ordinary window or from
+// another target. The watch wakes on the system's foreground event; a pass
+// every 100 ms alone would miss most of these keys. Between two targets the
+// log tells the switch as it always has (the release, then the find), and
+// the find follows the release at once, without a wait for the period.
+// Where the system raises no foreground event for other processes (Wine
+// 8.0), the keys are typed once the hook is in, and only the switch's lines
+// and their timing are checked.
+TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
+    constexpr int kRounds = 6;
+    const DWORD delayMs = 10 * harness::waitScale();
+    const long releaseToFindMs = 50 * static_cast<long>(harness::waitScale());
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ProgramRun::Fixture* first = run.startFixture();
+    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const bool events = foregroundEventsReachUs(*first, *second);
+    if (!events) std::printf("no foreground event reaches another process here: keys typed once hooked\n");
+    OwnWindow own;
+    ASSERT_TRUE(harness::settleInFront(own.window(), GetCurrentThreadId(), 300, 5000));
+    const std::vector<HWND> iconsBefore = apprun::wineTrayIconWindows();
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+    ASSERT_GE(run.waitFor("INI File name = " + run.settingsPath()), 0);
+    const std::string caption2 = utf8ToAnsi("仮想PC - ゲスト");
+    auto foundLine = [&](ProgramRun::Fixture* fixture) {
+        const std::string handle = "(hWnd=" + apprun::hwndText(fixture->window) + "), ";
+        return fixture == first ? "GST[1] WINDOW -> FOUND " + handle + "Hanetoki fixture"
+                                : "GST[2] WINDOW -> FOUND " + handle + caption2;
+    };
+    auto activeLine = [&](ProgramRun::Fixture* fixture) {
+        return std::string("GST    WINDOW -> ACTIVE, ") + (fixture == first ? "Hanetoki fixture" : caption2);
+    };
+    // The key, 10 ms after the front, or once the hook is in.
+    auto typeAfterSwitch = [&](ProgramRun::Fixture* target, std::size_t mark) {
+        if (events) {
+            Sleep(delayMs);
+        } else {
+            EXPECT_GE(run.waitFor(apprun::kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
+        }
+        EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA})
+            << harness::describeInput(target->threadId);
+    };
+    // Each fixture hooked once first: the library is then mapped in its
+    // process, as it is after a user's first switch.
+    for (ProgramRun::Fixture* fixture : {first, second}) {
+        const std::size_t mark = run.messageCount();
+        ASSERT_TRUE(harness::bringToFront(fixture->window, fixture->threadId, 5000));
+        ASSERT_GE(run.waitFor(apprun::kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
+        EXPECT_EQ(apprun::keyDowns(apprun::tap(*fixture, kQ)), std::vector<int>{kA});
+    }
+
+    // From an ordinary window: our own, which is not hooked.
+    for (int round = 0; round < kRounds; ++round) {
+        ProgramRun::Fixture* target = round % 2 == 0 ? first : second;
+        SCOPED_TRACE("from an ordinary window, round " + std::to_string(round + 1));
+        std::size_t mark = run.messageCount();
+        ASSERT_TRUE(harness::settleInFront(own.window(), GetCurrentThreadId(), 150, 5000));
+        ASSERT_GE(run.waitFor(apprun::kUnhookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
+        mark = run.messageCount();
+        ASSERT_TRUE(takeFront(target->window, target->threadId));
+        typeAfterSwitch(target, mark);
+        EXPECT_GE(run.waitFor(activeLine(target), mark), 0);
+    }
+
+    // From another target: the hook moves from one fixture to the other.
+    for (int round = 0; round < kRounds; ++round) {
+        ProgramRun::Fixture* from = round % 2 == 0 ? first : second;
+        ProgramRun::Fixture* target = round % 2 == 0 ? second : first;
+        SCOPED_TRACE("from another target, round " + std::to_string(round + 1));
+        std::size_t mark = run.messageCount();
+        if (round == 0) {
+            ASSERT_TRUE(harness::settleInFront(from->window, from->threadId, 150, 5000));
+            ASSERT_GE(run.waitFor(activeLine(from), mark), 0);
+        }
+        harness::waitUntil([] { return false; }, 150);
+        mark = run.messageCount();
+        ASSERT_TRUE(takeFront(target->window, target->threadId));
+        typeAfterSwitch(target, mark);
+        const int active = run.waitFor(activeLine(target), mark);
+        ASSERT_GE(active, 0);
+        const std::vector<std::string> switched = {"TARGET WINDOW -> INACTIVE", foundLine(target), activeLine(target)};
+        EXPECT_EQ(programLinesFrom(run.programMessages(), static_cast<int>(mark), 3), switched);
+        // The stamps of the release and of the find: one pass after the other.
+        long released = -1, found = -1;
+        for (const harness::LogLine& line : run.log()) {
+            if (line.processId != run.program().id()) continue;
+            if (line.message == "TARGET WINDOW -> INACTIVE") released = stampMs(line.raw);
+            if (line.message == foundLine(target)) found = stampMs(line.raw);
+        }
+        EXPECT_GE(found, released);
+        EXPECT_LE(found - released, releaseToFindMs) << "the find waited for the period";
+    }
+    // The last target is hooked: the target's picture.
+    EXPECT_EQ(programIcon(run, iconsBefore), 145);
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+}
+
+SIZE_T committedBytes(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(process, &counters, sizeof counters) ? counters.PagefileUsage : 0;
+}
+
+// Two targets that take the front from each other as fast as this thread
+// can switch them: the watch hooks no more than its bound allows (20
+// passes a second beyond the period's 10, and each hook takes a pass), and
+// its memory stays as it was.
+TEST_F(AppWatch, ATargetTakingTheFrontHundredsOfTimesASecondGivesBoundedHooksAndFlatMemory) {
+    constexpr DWORD kBurstMs = 3000;
+    ASSERT_TRUE(run.copyProgram());
+    ASSERT_TRUE(run.writeSettings(kSettings));
+    ProgramRun::Fixture* first = run.startFixture();
+    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(harness::bringToFront(first->window, first->threadId, 5000));
+    ASSERT_TRUE(run.startProgram()) << "no tray window";
+    ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0);
+    // The changes of the front that this thread saw.
+    auto burst = [&](DWORD ms) {
+        long changes = 0;
+        HWND last = GetForegroundWindow();
+        const ULONGLONG end = GetTickCount64() + ms;
+        for (int i = 0; GetTickCount64() < end; ++i) {
+            SetForegroundWindow(i % 2 == 0 ? second->window : first->window);
+            harness::pumpMessages();
+            const HWND now = GetForegroundWindow();
+            changes += now != last ? 1 : 0;
+            last = now;
+        }
+        return changes;
+    };
+    auto hooksFrom = [&](std::size_t mark) {
+        int hooks = 0;
+        const auto lines = run.programMessages();
+        for (std::size_t i = mark; i < lines.size(); ++i)
+            hooks += lines[i].rfind(apprun::kHookSucceeded, 0) == 0 ? 1 : 0;
+        return hooks;
+    };
+    burst(1000);  // Wine's own first costs of the switches are not the watch's
+    harness::waitUntil([] { return false; }, 500);
+    const SIZE_T before = committedBytes(run.program().handle());
+    const std::size_t mark = run.messageCount();
+    const ULONGLONG start = GetTickCount64();
+    const long switches = burst(kBurstMs);
+    const ULONGLONG seconds = (GetTickCount64() - start + 999) / 1000;
+    harness::waitUntil([] { return false; }, 500);
+    const int hooks = hooksFrom(mark);
+    const SIZE_T after = committedBytes(run.program().handle());
+
+    std::printf("%ld foreground changes and %d hooks in %llu s; committed memory %lu KB before, %lu KB after\n",
+                switches, hooks, static_cast<unsigned long long>(seconds),
+                static_cast<unsigned long>(before / 1024), static_cast<unsigned long>(after / 1024));
+    // Hundreds of changes a second, or the bound shows nothing.
+    EXPECT_GE(switches, static_cast<long>(seconds) * 100);
+    // One more pass for the half second after the burst.
+    EXPECT_LE(hooks, static_cast<int>(seconds) * 30 + 5);
+    EXPECT_GE(hooks, 5) << "the watch followed the switches";
+    ASSERT_NE(before, 0u);
+    EXPECT_LE(after, before + 512 * 1024) << "the watch's memory grew";
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
 }
 
 // The icon at the start shows that nothing is hooked: picture 143, with the

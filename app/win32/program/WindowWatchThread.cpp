@@ -2,7 +2,82 @@
 
 #include <utility>
 
+#include "WatchSchedule.h"
+
 namespace vorbix {
+
+namespace {
+
+// The schedule of the running watch thread, for the event callback, which
+// gets no context of its own. Out-of-context callbacks run on the thread
+// that registered them, inside its message calls: only that thread sets
+// and reads this, and the program has one watch thread.
+WatchSchedule* eventSchedule = nullptr;
+
+// Only marks a pass as due. It may be called while a pass runs (a text
+// read of one of the program's own windows handles sent messages), so it
+// never runs one itself.
+void CALLBACK onWindowEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    // A hook cannot be limited to one window: only the windows' own events,
+    // and of name changes only the one in front's.
+    if (eventSchedule == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF || window == nullptr) return;
+    if (event == EVENT_OBJECT_NAMECHANGE && window != GetForegroundWindow()) return;
+    eventSchedule->windowEvent();
+}
+
+// The thread's two event hooks, removed before the thread ends. Not limited
+// to other processes: in Pravikon mode the program's own dialogs and boxes
+// are hooked too.
+class WindowEvents {
+public:
+    explicit WindowEvents(WatchSchedule& schedule) {
+        eventSchedule = &schedule;
+        for (int i = 0; i < 2; ++i) {
+            const DWORD event = i == 0 ? EVENT_SYSTEM_FOREGROUND : EVENT_OBJECT_NAMECHANGE;
+            hooks_[i] = SetWinEventHook(event, event, nullptr, &onWindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+            if (hooks_[i] == nullptr) {
+                failed_ = true;
+                error_ = GetLastError();
+                remove();
+                return;
+            }
+        }
+    }
+    WindowEvents(const WindowEvents&) = delete;
+    WindowEvents& operator=(const WindowEvents&) = delete;
+    ~WindowEvents() { remove(); }
+
+    bool failed() const { return failed_; }
+    // The system's error of the registration that failed.
+    DWORD error() const { return error_; }
+    void remove() {
+        for (HWINEVENTHOOK& hook : hooks_) {
+            if (hook != nullptr) UnhookWinEvent(hook);
+            hook = nullptr;
+        }
+        eventSchedule = nullptr;
+    }
+
+private:
+    HWINEVENTHOOK hooks_[2] = {};
+    bool failed_ = false;
+    DWORD error_ = 0;
+};
+
+// Until the schedule's next pass is due. The queue is emptied before each
+// wait: the events' callbacks run inside PeekMessage, and a wait that
+// returns for input already seen would otherwise spin.
+void waitForPass(const WatchSchedule& schedule) {
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        const DWORD ms = schedule.waitMs(GetTickCount64());
+        if (ms == 0) return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+}  // namespace
 
 bool WindowWatchThread::start() {
     if (thread_) return false;
@@ -31,11 +106,23 @@ bool WindowWatchThread::stop(DWORD timeoutMs) {
 
 DWORD WINAPI WindowWatchThread::run(void* self) {
     WindowWatch& watch = static_cast<WindowWatchThread*>(self)->watch_;
-    // The passes allocate nothing; the only wait is the sleep.
-    if (watch.start()) {
-        do {
-            Sleep(kPeriodMs);
-        } while (watch.pass());
+    // The passes allocate nothing; the thread waits only for its schedule.
+    WatchSchedule schedule(GetTickCount64());
+    {
+        WindowEvents events(schedule);
+        if (events.failed()) {
+            watch.windowEventsNotReceived(events.error());
+            schedule.eventsUnavailable();
+        }
+        if (watch.start()) {
+            for (;;) {
+                waitForPass(schedule);
+                schedule.beginPass(GetTickCount64());
+                const bool running = watch.pass();
+                schedule.endPass(GetTickCount64(), watch.releasedInPass());
+                if (!running) break;
+            }
+        }
     }
     watch.stop();
     return 0;

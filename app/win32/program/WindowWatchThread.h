@@ -1,7 +1,9 @@
-// The watch thread: a 100 ms sleep before each pass of WindowWatch, from the
-// start of the program's run until the quit request. The thread object is
-// the caller's; it must outlive the thread unless stop() says the thread did
-// not end, and then so must everything the passes use.
+// The watch thread: from the start of the program's run until the quit
+// request, it waits for what WatchSchedule says (the period, a window event
+// of the system, the pass after a release) and runs a pass of WindowWatch.
+// The thread object is the caller's; it must outlive the thread unless
+// stop() says the thread did not end, and then so must everything the
+// passes use.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +15,6 @@ namespace vorbix {
 
 class WindowWatchThread {
 public:
-    static constexpr DWORD kPeriodMs = 100;
-
     explicit WindowWatchThread(WindowWatch& watch) : watch_(watch) {}
     WindowWatchThread(const WindowWatchThread&) = delete;
     WindowWatchThread& operator=(const WindowWatchThread&) = delete;

@@ -281,6 +281,47 @@ TEST(WindowWatch, OtherBitnessBalloonOnlyWhileTheOtherBuildIsNotRunning) {
     }
 }
 
+// Whether a pass left the front to be looked at again at once: it removed a
+// hook and installed none. A reload that hooks the same window again in its
+// pass is no release.
+TEST(WindowWatch, ReleasedInPassOnlyWhenAHookWasRemovedAndNoneInstalled) {
+    struct Step {
+        cases::WatchWindow front;
+        cases::WatchEvent event;
+        bool released;
+    };
+    const Step steps[] = {
+        {cases::kTarget1, cases::WatchEvent::None, false},    // hooked
+        {cases::kTarget1, cases::WatchEvent::None, false},    // stays hooked
+        {cases::kTarget2, cases::WatchEvent::None, true},     // released, target 2 waits for the next pass
+        {cases::kTarget2, cases::WatchEvent::None, false},    // hooked
+        {cases::kTarget2, cases::WatchEvent::Reload, false},  // released and hooked again in the pass
+        {cases::kPlain, cases::WatchEvent::None, true},       // released
+        {cases::kPlain, cases::WatchEvent::None, false},      // nothing to do
+        {cases::kTarget1, cases::WatchEvent::None, false},    // hooked
+        {cases::kTarget1, cases::WatchEvent::Pause, true},    // the pause releases it
+    };
+    WatchRig rig(cases::kIni);
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("pass " + std::to_string(++n));
+        show(rig, step.front);
+        if (step.event == cases::WatchEvent::Reload) rig.state->reloadRequested = 1;
+        if (step.event == cases::WatchEvent::Pause) rig.state->pause.toggle();
+        ASSERT_TRUE(rig.watch.pass());
+        EXPECT_EQ(rig.watch.releasedInPass(), step.released);
+    }
+}
+
+// The thread's window events could not be registered: one line with the
+// system's error, and nothing else.
+TEST(WindowWatch, WindowEventsNotReceivedIsOneLineWithTheError) {
+    WatchRig rig(cases::kIni);
+    rig.watch.windowEventsNotReceived(1400);
+    const std::vector<std::string> expected = {"log WINDOW EVENTS  -> NOT RECEIVED (error 1400), POLLING ONLY"};
+    EXPECT_EQ(rig.takeCalls(), expected);
+}
+
 // A window text that holds format directives reaches the log as text.
 TEST(WindowWatch, WindowTextIsLoggedAsText) {
     WatchRig rig("[Settings]\r\nVirtualPC_WindowCaption1=%s %n %d\r\n");
