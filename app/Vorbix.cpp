@@ -126,10 +126,14 @@ private:
         if (parts_->library) parts_->library->exports.LogWithoutWaits();
     }
     // The log's notice after start-up: a balloon, which leaves the focus
-    // where it is, in place of the folder box.
-    static void showLogNotice(void* self, const char* title, const char* text) {
+    // where it is, in place of the folder box; and the one that says the
+    // log is written again.
+    static void showLogNotice(void* self, const char* title, const char* text, bool information) {
         Program& program = *static_cast<Program*>(self);
-        if (program.parts_ && program.parts_->trayView) program.parts_->trayView->showBalloon(title, text);
+        if (program.parts_ && program.parts_->tray)
+            program.parts_->tray->showBalloon(title, text,
+                                              information ? Win_TrayIcon::BalloonIcon::Information
+                                                          : Win_TrayIcon::BalloonIcon::Warning);
     }
     void hideIcon() {
         if (parts_ && parts_->tray) parts_->tray->HideIcon();

@@ -178,7 +178,7 @@ void Win_TrayIcon::setTooltip(const char* text) {
     if (notifyIcon.iconShown() == 1) notify(NotifyOp::Modify, notifyIcon.picture());
 }
 
-void Win_TrayIcon::showBalloon(const char* title, const char* text) {
+void Win_TrayIcon::showBalloon(const char* title, const char* text, BalloonIcon icon) {
     std::lock_guard<std::mutex> held(lock);
     if (notifyIcon.iconShown() != 1) return;
     NOTIFYICONDATAA record = recordFor(window);
@@ -186,7 +186,7 @@ void Win_TrayIcon::showBalloon(const char* title, const char* text) {
     vorbix::tray::copyText(record.szInfo, text);
     vorbix::tray::copyText(record.szInfoTitle, title);
     record.uTimeout = kBalloonTimeoutMs;
-    record.dwInfoFlags = NIIF_WARNING;
+    record.dwInfoFlags = icon == BalloonIcon::Information ? NIIF_INFO : NIIF_WARNING;
     Shell_NotifyIconA(NIM_MODIFY, &record);
 }
 

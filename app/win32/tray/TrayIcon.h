@@ -60,9 +60,11 @@ public:
     void ChangeIcon(std::uint32_t iconId);
     // A new tooltip (cut to 127 bytes) for the icon as it is. Any thread.
     void setTooltip(const char* tooltip);
-    // A balloon from the shown icon, with the warning symbol: title cut to
-    // 63 bytes, text to 255. Nothing while no icon is shown. Any thread.
-    void showBalloon(const char* title, const char* text);
+    // The balloon's symbol: a warning asks the user to act.
+    enum class BalloonIcon : std::uint8_t { Warning, Information };
+    // A balloon from the shown icon, with the symbol: title cut to 63 bytes,
+    // text to 255. Nothing while no icon is shown. Any thread.
+    void showBalloon(const char* title, const char* text, BalloonIcon icon = BalloonIcon::Warning);
     // For the subclass procedure: the replaced procedure's result, or 0.
     LRESULT CallPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void HideIcon();
