@@ -120,6 +120,8 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
     EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("そのファイルを移すか名前を変えてください。")), std::string::npos)
         << boxes[0].texts;
     EXPECT_EQ(boxes[0].texts.find("Program Files"), std::string::npos) << "not the advice for another cause";
+    EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("なくなれば記録を自動で再開します。")), std::string::npos)
+        << "that the log comes back by itself: " << boxes[0].texts;
     EXPECT_EQ(harness::readWholeFile(inTheWay), "not a directory");
 }
 
@@ -186,6 +188,21 @@ TEST_F(LogProgram, AFileNamedLogMovedAwayLetsTheLogBeWrittenAgainWithinAMinute) 
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(shownLogName(run), run.dir() + "\\log\\" + files[0]);
     EXPECT_EQ(waiting, run.dir() + "\\log\\" + files[0] + notNow) << "the file that was to be written";
+
+    // The same fault while the program runs: a balloon, which says as much.
+    ASSERT_TRUE(MoveFileA(inTheWay.c_str(), (inTheWay + ".folder").c_str()));
+    ASSERT_TRUE(harness::writeWholeFile(inTheWay, "not a directory"));
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_PAUSE, 0);
+    const std::wstring cause = harness::utf8ToWide("ログのフォルダーの場所に、同じ名前のファイルがあります。");
+    const std::wstring resumes = harness::utf8ToWide("なくなれば記録を自動で再開します。");
+    EXPECT_TRUE(harness::waitUntil(
+        [&] {
+            for (const std::wstring& text : apprun::shownBalloons())
+                if (text.find(cause) != std::wstring::npos && text.find(resumes) != std::wstring::npos) return true;
+            return false;
+        },
+        15000))
+        << "no balloon of the fault that says the log comes back";
 
     ASSERT_TRUE(run.exitProgram());
     EXPECT_EQ(run.program().exitCode(), 0u);

@@ -589,6 +589,11 @@ TEST_F(Tray, SetTooltipKeepsThePictureAndABalloonReachesWinesTray) {
     EXPECT_EQ(seen[3].info, text.substr(0, 254));
     EXPECT_EQ(seen[3].infoFlags, static_cast<DWORD>(NIIF_WARNING));
     EXPECT_TRUE(seen[3].result);
+    // A balloon that only informs (the log written again).
+    thread.tray().showBalloon("Hanetoki", "info", Win_TrayIcon::BalloonIcon::Information);
+    seen = calls(window);
+    ASSERT_EQ(seen.size(), 5u) << describe(seen);
+    EXPECT_EQ(seen[4].infoFlags, static_cast<DWORD>(NIIF_INFO));
 
     const std::string shownUtf8 = "設定ファイル Vorbix.ini が見つからないか空です。";
     thread.tray().showBalloon("Hanetoki", harness::utf8ToAnsi(shownUtf8).c_str());
