@@ -840,8 +840,8 @@ bool LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
         // that cannot take the log, in the program's own lines (a quiet line
         // does not ask what is at fault): these lines go to the console, the
         // fault is said once, and no line tries the file again for a minute
-        // (an open on a network path that is gone may itself take long).
-        // The user mends the folder; no retry under way would.
+        // (an open on a network path that is gone may itself take long; no
+        // retry under way mends a folder, the user does).
         const bool passing = isPassingFault(systemError) || (directoryFailed_ && isPassingFault(directoryError_));
         const bool held = passing || (quiet ? retried : folderFault(systemError, false) == OpenFault::Folder);
         if (held) {
