@@ -129,12 +129,15 @@ private:
         if (parts_->library) parts_->library->exports.LogWithoutWaits();
     }
     // The log's notice after start-up: a balloon, which leaves the focus
-    // where it is, in place of the folder box.
-    static void showLogNotice(void* self, const char* title, const char* text) {
+    // where it is, in place of the folder box; and the one that says the
+    // log is written again.
+    static void showLogNotice(void* self, const char* title, const char* text, bool information) {
         Program& program = *static_cast<Program*>(self);
-        // A folder fault: the user is asked to mend it.
+        // A folder fault asks the user to mend it; the notice that the log is
+        // written again only informs.
         if (program.parts_ && program.parts_->trayView)
-            program.parts_->trayView->showBalloon(title, text, BalloonIcon::Warning);
+            program.parts_->trayView->showBalloon(title, text,
+                                                  information ? BalloonIcon::Info : BalloonIcon::Warning);
     }
     void hideIcon() {
         if (parts_ && parts_->tray) parts_->tray->HideIcon();

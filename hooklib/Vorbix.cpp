@@ -249,7 +249,8 @@ void CVorbix::LogWithoutWaits() {
         if (vorbix::LogWriter* writer = lib->log()) writer->stopWaiting();
 }
 
-void CVorbix::SetLogNotice(void (*notice)(void* context, const char* title, const char* text), void* context) {
+void CVorbix::SetLogNotice(void (*notice)(void* context, const char* title, const char* text, bool information),
+                           void* context) {
     if (vorbix::Lifecycle* lib = library())
         if (vorbix::LogWriter* writer = lib->log()) writer->setNotice(notice, context);
 }

@@ -39,10 +39,12 @@ public:
     // cannot be written at once goes to the console.
     void LogWithoutWaits();
     // After the program's start-up: a folder fault of its log is shown by
-    // notice(context, title, text) (and on the console) instead of a box.
-    // notice runs on the thread that logged and must not log; null clears
-    // it, which must happen before what notice uses goes.
-    void SetLogNotice(void (*notice)(void* context, const char* title, const char* text), void* context);
+    // notice(context, title, text, false) (and on the console) instead of a
+    // box, and the end of a fault that was shown by notice(..., true), an
+    // information only. notice runs on the thread that logged and must not
+    // log; null clears it, which must happen before what notice uses goes.
+    void SetLogNotice(void (*notice)(void* context, const char* title, const char* text, bool information),
+                      void* context);
     void SetScanMap(const int* table);  // 15360 integers, copied whole
     void KeyTrace(bool on);
     void Pravikon(bool on);

@@ -46,6 +46,12 @@ constexpr char kNoKeyLines[] =
 constexpr char kOfferKeyLines[] =
     "\x8c\xa9\x96{\x82\xcc\x83L\x81[\x92\xe8\x8b`\x82\xf0\x82\xb1\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc9"
     "\x92\xc7\x89\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
+// （今は書き込めません）
+constexpr char kNotWritableNow[] =
+    "\x81i\x8d\xa1\x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81j";
+// The log's folder beside the program, and its weekday files.
+constexpr char kLogFileStem[] = "\\log\\log#";
+
 // The log line of a failed write: the file, what was written, the reason.
 constexpr std::size_t kWriteErrorLineBytes = 96 + kSettingsPathBytes + kErrorTextBytes;
 
@@ -91,7 +97,7 @@ void SettingsDialogModel::initialise() {
     view_.setFlag(SettingsFlag::KeybordTrace, shown_.KeybordTrace);
     char name[kLogNameBytes];
     view_.logName(name, sizeof name);
-    view_.showLogName(name);
+    showLogName(name);
     view_.connectMonitor(true);
     view_.makeTopmost();
 }
@@ -176,12 +182,30 @@ bool SettingsDialogModel::ok() {
     return true;
 }
 
+void SettingsDialogModel::showLogName(const char* name) {
+    if (name[0] != 0) {
+        view_.showLogName(name);
+        return;
+    }
+    // The library's own name stays empty while its lines go to the console;
+    // the field still tells the user which file to look for.
+    int day = view_.weekday();
+    if (day < 1 || day > 7) day = 1;
+    char file[kDirectoryBytes + sizeof kLogFileStem + sizeof "NN.txt" + sizeof kNotWritableNow];
+    std::size_t used = cp932::append(file, sizeof file, 0, state_.programDirectory);
+    used = cp932::append(file, sizeof file, used, kLogFileStem);
+    const char digits[] = {'0', static_cast<char>('0' + day), '.', 't', 'x', 't', 0};
+    used = cp932::append(file, sizeof file, used, digits);
+    cp932::append(file, sizeof file, used, kNotWritableNow);
+    view_.showLogName(file);
+}
+
 void SettingsDialogModel::logNameFocused() { view_.selectLogName(); }
 
 void SettingsDialogModel::openLogFile() {
     char name[kLogNameBytes];
     view_.logName(name, sizeof name);
-    view_.showLogName(name);
+    showLogName(name);
     // Asked again: the file may have changed with the date since.
     view_.logName(name, sizeof name);
     // An empty name (the log goes to the console) opens nothing.

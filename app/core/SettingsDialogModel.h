@@ -48,6 +48,9 @@ public:
 
     // CVorbix::GetLogName into out (size bytes, NUL terminated).
     virtual void logName(char* out, std::size_t size) = 0;
+    // Today's weekday, 1 Sunday to 7 Saturday, by the local time that names
+    // the log's files.
+    virtual int weekday() = 0;
     // CVorbix::SetScanOutput with the three monitor edits (on) or with none.
     virtual void connectMonitor(bool on) = 0;
     // Above every window that is not topmost itself.
@@ -118,6 +121,9 @@ private:
     void addSampleKeyLines(const char* path);
     // Edit n's text as OK writes it: cut to kCaptionWriteLimit bytes.
     void readCaption(int n, char (&text)[kCaptionReadBytes]);
+    // The log file name edit shows name, or while no file is written (name
+    // empty) the file that will be, and that it cannot be now.
+    void showLogName(const char* name);
     // The failed write's box and log line; what is the key or file named in the log.
     void reportWriteError(const char* path, const char* what, const char* systemText);
 

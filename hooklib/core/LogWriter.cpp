@@ -21,6 +21,13 @@ constexpr char kFormatError[] = "< There is an error in the message ! >";
 constexpr char kEditError[] = "[VorbixDll]: LOG EDIT ERROR!";
 constexpr char kException[] = "< Exception occurrence at the time of message writing ! >\n";
 constexpr char kBoxCaption[] = "Logging Error";
+// The first line that reaches the file after a fault of its folder held the
+// lines on the console, and the notice that says so.
+constexpr char kWrittenAgain[] = "LOG FILE       -> WRITTEN AGAIN";
+constexpr char kResumedTitle[] = "Hanetoki";
+// ログの記録を再開しました。
+constexpr char kResumed[] = "\x83\x8d\x83O\x82\xcc\x8bL\x98^\x82\xf0\x8d\xc4\x8aJ\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81""B";
+static_assert(sizeof kResumed - 1 == 26, "26 bytes of code page 932");
 
 // 次のログが出力できませんでした。リトライしますか？\r\n\r\n内容 :
 constexpr char kBoxHead[] =
@@ -79,17 +86,12 @@ constexpr char kCauseUnusable[] =
     "\x83\x8d\x83O\x82\xf0\x8fo\x97\xcd\x82\xb7\x82\xe9\x83t\x83H\x83\x8b\x83_\x81[\x82\xaa\x8eg\x82\xa6\x82"
     "\xdc\x82\xb9\x82\xf1\x81""B\r\n";
 static_assert(sizeof kCauseUnusable - 1 == 40, "40 bytes of code page 932");
-// 以後のログは標準出力に出力します。
-constexpr char kFromNowConsole[] =
-    "\x88\xc8\x8c\xe3\x82\xcc\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd\x82\xb5"
-    "\x82\xdc\x82\xb7\x81""B";
-static_assert(sizeof kFromNowConsole - 1 == 34, "34 bytes of code page 932");
-// それまでログは標準出力に出力し、1分ごとにファイルをもう一度試します。
-constexpr char kUntilThenConsole[] =
-    "\x82\xbb\x82\xea\x82\xdc\x82\xc5\x83\x8d\x83O\x82\xcd\x95W\x8f\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd"
-    "\x82\xb5\x81""A1\x95\xaa\x82\xb2\x82\xc6\x82\xc9\x83t\x83@\x83""C\x83\x8b\x82\xf0\x82\xe0\x82\xa4\x88\xea"
-    "\x93x\x8e\x8e\x82\xb5\x82\xdc\x82\xb7\x81""B";
-static_assert(sizeof kUntilThenConsole - 1 == 69, "69 bytes of code page 932");
+// 原因がなくなるまでログは標準出力に出力し、なくなれば記録を自動で再開します。
+constexpr char kUntilResumed[] =
+    "\x8c\xb4\x88\xf6\x82\xaa\x82\xc8\x82\xad\x82\xc8\x82\xe9\x82\xdc\x82\xc5\x83\x8d\x83O\x82\xcd\x95W\x8f"
+    "\x80\x8fo\x97\xcd\x82\xc9\x8fo\x97\xcd\x82\xb5\x81""A\x82\xc8\x82\xad\x82\xc8\x82\xea\x82\xce\x8bL\x98^"
+    "\x82\xf0\x8e\xa9\x93\xae\x82\xc5\x8d\xc4\x8aJ\x82\xb5\x82\xdc\x82\xb7\x81""B";
+static_assert(sizeof kUntilResumed - 1 == 76, "76 bytes of code page 932");
 // ネットワークの接続を確かめてください。
 constexpr char kAdviceNetwork[] =
     "\x83l\x83""b\x83g\x83\x8f\x81[\x83N\x82\xcc\x90\xda\x91\xb1\x82\xf0\x8am\x82\xa9\x82\xdf\x82\xc4\x82\xad"
@@ -304,7 +306,8 @@ void LogWriter::configure(std::int32_t kind, const char* path, std::int32_t valu
     namePrefix_[0] = 0;
     appended_ = false;
     folderHeld_ = false;
-    passingTold_ = false;
+    faultTold_ = false;
+    resumeDue_ = false;
     batchLength_ = 0;
     batchWaiting_.store(false, std::memory_order_relaxed);
     toFile_.store(false, std::memory_order_relaxed);
@@ -494,7 +497,9 @@ void LogWriter::logName(char* out, std::size_t size) {
     out[0] = 0;
     try {
         const LogLockGuard guard(lock_);
-        cp932::append(out, size, 0, fileNames(false));
+        // While a fault of the folder holds the lines on the console, no
+        // file is written.
+        if (!folderHeld_) cp932::append(out, size, 0, fileNames(false));
     } catch (...) {
         out[0] = 0;
     }
@@ -787,15 +792,30 @@ void LogWriter::addFileLine(std::size_t lineLength) {
 bool LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool directoriesMade, const LogDate* keep,
                                   Attempts attempts) {
     appended_ = false;
-    for (int attempt = 0;; ++attempt) {
-        int error = platform_.appendToFile(currentFile_, bytes, fileLength, keep);
-        if (error == ENOENT && !directoriesMade) {
+    const auto appendOnce = [&](const char* data, std::size_t length) {
+        int result = platform_.appendToFile(currentFile_, data, length, keep);
+        if (result == ENOENT && !directoriesMade) {
             // A directory went away since the last line: make it as every
             // line's first attempt would have.
             directoriesMade = true;
             makeDirectories(currentFile_);
-            error = platform_.appendToFile(currentFile_, bytes, fileLength, keep);
+            result = platform_.appendToFile(currentFile_, data, length, keep);
         }
+        return result;
+    };
+    for (int attempt = 0;; ++attempt) {
+        // After a fault of the folder the lines went to the console: the
+        // line that says the file is written again is the attempt, and the
+        // bytes follow it.
+        int error = 0;
+        if (resumeDue_) {
+            char resumed[96];
+            if (const std::size_t length = writtenAgainLine(resumed)) {
+                error = appendOnce(resumed, length);
+                if (error == 0) resumedAfterFault();
+            }
+        }
+        if (error == 0) error = appendOnce(bytes, fileLength);
         const std::uint32_t systemError = error != 0 ? platform_.lastFileError() : 0;
         directoriesMade = true;
         // Opened, but not written: a failure while writing, not an open
@@ -804,27 +824,38 @@ bool LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
         if (error == 0) {
             appended_ = true;
             folderHeld_ = false;
-            passingTold_ = false;
+            faultTold_ = false;
             std::memcpy(appendedFile_, currentFile_, std::strlen(currentFile_) + 1);
             appendedYear_ = batchStamp_.year;
             appendedMonth_ = batchStamp_.month;
             appendedDay_ = batchStamp_.day;
             break;
         }
-        if (attempts == Attempts::Hold) return true;
+        // A folder held for a minute, tried again and still not there.
+        const bool retried = folderHeld_;
+        if (attempts == Attempts::Hold) {
+            if (retried) folderHeldSince_ = batchStamp_;
+            return true;
+        }
         consoleLine("< Logfile open error : errno = %d >", error);
         // Once the exit is decided, a retry under way waits no more.
         const bool quiet = attempts != Attempts::RetryAndAsk || waitsEnded();
-        // A folder that is away for a while, in any process: these lines go
-        // to the console, and no line tries the file again for a minute (an
-        // open on a network path that is gone may itself take long).
-        if (isPassingFault(systemError) || (directoryFailed_ && isPassingFault(directoryError_))) {
+        // A folder that is away for a while, in any process, and a folder
+        // that cannot take the log, in the program's own lines (a quiet line
+        // does not ask what is at fault): these lines go to the console, the
+        // fault is said once, and no line tries the file again for a minute
+        // (an open on a network path that is gone may itself take long; no
+        // retry under way mends a folder, the user does).
+        const bool passing = isPassingFault(systemError) || (directoryFailed_ && isPassingFault(directoryError_));
+        const bool held = passing || (quiet ? retried : folderFault(systemError, false) == OpenFault::Folder);
+        if (held) {
             folderHeld_ = true;
+            resumeDue_ = true;
             folderHeldSince_ = batchStamp_;
             platform_.consoleWrite(" Retry in 1 minute\n");
-            if (!quiet && !passingTold_) {
-                passingTold_ = true;
-                folderFault(systemError, true);
+            if (!quiet && !faultTold_) {
+                faultTold_ = true;
+                if (passing) folderFault(systemError, true);
                 sayFolderFault();
             }
             writeBatchToConsole(bytes, fileLength);
@@ -835,14 +866,6 @@ bool LogWriter::appendWithRetries(char* bytes, std::size_t fileLength, bool dire
             // file again.
             platform_.consoleWrite("\n");
             writeBatchToConsole(bytes, fileLength);
-            break;
-        }
-        // From here on the program's own lines: a folder that cannot take
-        // the log is said once, without waits (no retry would mend it).
-        if (folderFault(systemError, false) == OpenFault::Folder) {
-            platform_.consoleWrite(" Output mode change : CONSOLE\n");
-            sayFolderFault();
-            toConsole(bytes, fileLength);
             break;
         }
         if (attempt < kWaitedAttempts) {
@@ -970,7 +993,7 @@ OpenFault LogWriter::folderFault(std::uint32_t error, bool passing) {
     explain(why, sizeof why, label, named, reason);
     std::size_t used = 0;
     append(box_, kBoxBytes, used, head);
-    append(box_, kBoxBytes, used, cause == FolderCause::Unreachable ? kUntilThenConsole : kFromNowConsole);
+    append(box_, kBoxBytes, used, kUntilResumed);
     append(box_, kBoxBytes, used, advice);
     append(box_, kBoxBytes, used, "\r\n\r\n");
     append(box_, kBoxBytes, used, why);
@@ -985,7 +1008,29 @@ void LogWriter::sayFolderFault() {
         return;
     }
     platform_.consoleWrite(box_);
-    notice(noticeContext_.load(std::memory_order_relaxed), kBoxCaption, box_);
+    notice(noticeContext_.load(std::memory_order_relaxed), kBoxCaption, box_, false);
+}
+
+std::size_t LogWriter::writtenAgainLine(char (&out)[96]) {
+    LogStamp stamp;
+    platform_.now(stamp);
+    const std::size_t stampLength = formatStamp(out, stamp);
+    if (stampLength == 0) return 0;
+    static_assert(48 + sizeof kWrittenAgain + 2 <= sizeof out, "the stamp, the text and CR LF fit");
+    std::memcpy(out + stampLength, kWrittenAgain, sizeof kWrittenAgain - 1);
+    std::size_t length = stampLength + sizeof kWrittenAgain - 1;
+    out[length++] = '\r';
+    out[length++] = '\n';
+    return length;
+}
+
+void LogWriter::resumedAfterFault() {
+    resumeDue_ = false;
+    // Only a fault that was said (in its box or its notice) is said to be
+    // over, and only by the notice: good news takes no focus.
+    if (!faultTold_) return;
+    if (const LogNotice notice = notice_.load(std::memory_order_acquire))
+        notice(noticeContext_.load(std::memory_order_relaxed), kResumedTitle, kResumed, true);
 }
 
 void LogWriter::setBeforeDirectLine(BeforeDirectLine before, void* context) noexcept {

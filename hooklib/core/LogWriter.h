@@ -89,11 +89,12 @@ private:
 
 // Why a log file could not be opened. Folder: the folder itself (it cannot
 // be made, a file is in its way, it refuses new files, its drive or medium
-// cannot be written, its permissions deny the log); no retry mends that, so
-// the writer says so once and goes to the console. Passing: the folder cannot
-// be reached now (a network path or share that is away); the writer says so
-// once and tries the file again a minute later. File: only the file (another
-// program holds it, it is read-only, ...); the writer retries and asks.
+// cannot be written, its permissions deny the log); no retry under way mends
+// that, but the user may. Passing: the folder cannot be reached now (a
+// network path or share that is away). For both the writer says so once,
+// and the lines go to the console until the file opens again, tried at most
+// once a minute. File: only the file (another program holds it, it is
+// read-only, ...); the writer retries and asks.
 enum class OpenFault : std::uint8_t { Folder, Passing, File };
 // error: the system's code of the failed open; directory and file: what is
 // at the file's directory and at the file's own name now.
@@ -120,9 +121,11 @@ using BeforeDirectLine = void (*)(void* context, bool mayWait);
 
 // How the program in its own process shows a folder fault found after its
 // start-up: a balloon rather than a box, which would take the focus from the
-// emulator. Called under the writer's lock on the thread that logged: it
-// must not log, and it must not wait for another thread that logs.
-using LogNotice = void (*)(void* context, const char* title, const char* text);
+// emulator. information: the fault is over and the file written again (the
+// fault itself is a warning). Called under the writer's lock on the thread
+// that logged: it must not log, and it must not wait for another thread that
+// logs.
+using LogNotice = void (*)(void* context, const char* title, const char* text, bool information);
 
 struct LogRing;
 
@@ -223,7 +226,8 @@ public:
     bool appendDrained(char* bytes, std::size_t length, std::uint32_t date, bool hold) noexcept;
 
     // Copies the current file name for the last line written into out,
-    // under the lock (what the exported GetLogName reports).
+    // under the lock (what the exported GetLogName reports); empty while
+    // the lines go to the console, also while a fault of the folder holds them.
     void logName(char* out, std::size_t size);
 
     std::int32_t level() const { return level_.load(std::memory_order_relaxed); }
@@ -280,6 +284,11 @@ private:
     // box_ as the box, or, once the program registered its notice, as the
     // notice and on the console.
     void sayFolderFault();
+    // "<stamp>LOG FILE       -> WRITTEN AGAIN" and CR LF, stamped now, into
+    // out; its length, 0 for a stamp out of range.
+    std::size_t writtenAgainLine(char (&out)[96]);
+    // That line is in the file: the notice that the fault is over.
+    void resumedAfterFault();
     // While a passing fault holds the file: whether a minute has gone since
     // (or the clock went back), so that the file may be tried again.
     bool folderRetryDue() const;
@@ -342,11 +351,13 @@ private:
     // The notice, set before it is published (context first).
     std::atomic<void*> noticeContext_{nullptr};
     std::atomic<LogNotice> notice_{nullptr};
-    // A passing fault: lines go to the console until a minute after
+    // A fault of the folder: lines go to the console until a minute after
     // folderHeldSince_ (guarded by lock_). Told: its text was shown in this
-    // run of faults; a line that reaches the file ends the run.
+    // run of faults; a line that reaches the file ends the run. Resume due:
+    // the next append first says that the file is written again.
     bool folderHeld_ = false;
-    bool passingTold_ = false;
+    bool faultTold_ = false;
+    bool resumeDue_ = false;
     LogStamp folderHeldSince_;
 };
 

@@ -50,7 +50,8 @@ std::string folderText(const char* cause, const char* then, const char* advice, 
 
 std::string folderBox(const char* cause, const char* advice, const char* label, const std::string& path,
                       std::uint32_t code) {
-    return "Logging Error|" + folderText(cause, "以後のログは標準出力に出力します。", advice, label, path, code);
+    return "Logging Error|" + folderText(cause, "原因がなくなるまでログは標準出力に出力し、なくなれば記録を自動で再開します。",
+                                         advice, label, path, code);
 }
 
 std::string question(const std::string& line, std::uint32_t code) {
@@ -204,9 +205,8 @@ TEST(LogOpenFault, AFolderThatCannotTakeTheLogIsToldOnceByItsCauseAndTheLinesGoT
         EXPECT_TRUE(fake.boxes.empty()) << "no question";
         EXPECT_EQ(fake.answers.size(), 1u);
         EXPECT_TRUE(fake.sleeps.empty()) << "no retry mends a folder";
-        EXPECT_EQ(fake.console, openError(row.error) + " Output mode change : CONSOLE\n" + kStamp + "one\n" +
-                                    kStamp + "two\n");
-        EXPECT_EQ(writer.destination(), Console);
+        EXPECT_EQ(fake.console, openError(row.error) + " Retry in 1 minute\n" + kStamp + "one\n" + kStamp + "two\n");
+        EXPECT_EQ(writer.destination(), DateRotated) << "tried again in a minute";
         char name[64] = "unchanged";
         writer.logName(name, sizeof name);
         EXPECT_STREQ(name, "");
@@ -293,7 +293,7 @@ TEST(LogOpenFault, OnlyTheProgramsOwnLinesShowTheBoxAndOnlyOnce) {
     writer.writeOnce(1, "%s", "detach");
     EXPECT_EQ(fake.notices.size(), 1u);
     EXPECT_TRUE(fake.boxes.empty());
-    EXPECT_EQ(fake.console, openError(2) + " Output mode change : CONSOLE\n" + kStamp + "program\n" + kStamp +
+    EXPECT_EQ(fake.console, openError(2) + " Retry in 1 minute\n" + kStamp + "program\n" + kStamp +
                                 "program again\n" + kStamp + "detach\n");
 }
 

@@ -35,8 +35,8 @@ void at(FakeLogPlatform& fake, int seconds) {
 
 std::string unreachableText(std::uint32_t code) {
     return cp932(
-               "ログのフォルダーにいま接続できません。\r\nそれまでログは標準出力に出力し、1分ごとにファイルをもう一度"
-               "試します。ネットワークの接続を確かめてください。\r\n\r\nフォルダー : ") +
+               "ログのフォルダーにいま接続できません。\r\n原因がなくなるまでログは標準出力に出力し、なくなれば記録を"
+               "自動で再開します。ネットワークの接続を確かめてください。\r\n\r\nフォルダー : ") +
            kDirectory + cp932("\r\n理由 : ") + "text of " + std::to_string(code) + " (error " +
            std::to_string(code) + ")\r\n";
 }
@@ -77,12 +77,13 @@ TEST(LogPassingFault, AFolderThatIsAwayIsToldOnceAndTriedAgainOnceAMinute) {
         EXPECT_EQ(appendsTried(fake), 2u);
         at(fake, 120);
         writer.write(1, "%s", "back");
-        EXPECT_EQ(appendsTried(fake), 3u);
+        EXPECT_EQ(appendsTried(fake), 4u) << "the line that says so, then the line";
         writer.write(1, "%s", "at once");
-        EXPECT_EQ(appendsTried(fake), 4u) << "the file is used again line by line";
+        EXPECT_EQ(appendsTried(fake), 5u) << "the file is used again line by line";
 
         EXPECT_EQ(writer.destination(), DateRotated) << "the run does not go to the console for good";
-        EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (std::vector<std::string>{"back", "at once"}));
+        EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes),
+                  (std::vector<std::string>{"LOG FILE       -> WRITTEN AGAIN", "back", "at once"}));
         const std::vector<std::string> console = FakeLogPlatform::messagesOf(fake.console);
         for (const char* line : {"away", "within the minute", "a minute on", "back, too soon"})
             EXPECT_NE(std::find(console.begin(), console.end(), line), console.end()) << line;
@@ -124,8 +125,8 @@ TEST(LogPassingFault, TheNoticeTakesTheBoxsPlaceWithTheSameTextOnTheConsole) {
     struct Shown {
         std::vector<std::string> notices;
     };
-    const auto record = [](void* context, const char* title, const char* text) {
-        static_cast<Shown*>(context)->notices.push_back(std::string(title) + "|" + text);
+    const auto record = [](void* context, const char* title, const char* text, bool information) {
+        static_cast<Shown*>(context)->notices.push_back(std::string(information ? "(i) " : "") + title + "|" + text);
     };
     struct Row {
         const char* name;
@@ -134,7 +135,7 @@ TEST(LogPassingFault, TheNoticeTakesTheBoxsPlaceWithTheSameTextOnTheConsole) {
     };
     const Row rows[] = {
         {"a folder that is away", syserr::kBadNetPath, " Retry in 1 minute\n"},
-        {"a folder that refuses", syserr::kWriteProtect, " Output mode change : CONSOLE\n"},
+        {"a folder that refuses", syserr::kWriteProtect, " Retry in 1 minute\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

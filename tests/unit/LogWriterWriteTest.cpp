@@ -394,7 +394,7 @@ TEST(LogWriterDateRotation, ADirectoryThatCannotBeMadeIsSaidOnceAndTheLineGoesTo
     writer.configure(DateRotated, "C:\\app", DayOfWeek);
     writer.write(1, "%s", "one");
     const std::string failure = "< Logfile open error : errno = 2 >";
-    EXPECT_EQ(fake.console, failure + " Output mode change : CONSOLE\n2003-02-14 09:05:07.045 01A4-0F2C> one\n");
+    EXPECT_EQ(fake.console, failure + " Retry in 1 minute\n2003-02-14 09:05:07.045 01A4-0F2C> one\n");
     EXPECT_EQ(fake.notices.size(), 1u);
     EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(fake.files.size(), 0u);

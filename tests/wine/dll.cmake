@@ -29,7 +29,7 @@ add_test(NAME vorbix_dll_headers
           --export _ZN7CVorbix9LogPrintfEiPKcz
           --export _ZN7CVorbix10GetLogNameB5cxx11Ev
           --export _ZN7CVorbix15LogWithoutWaitsEv
-          --export _ZN7CVorbix12SetLogNoticeEPFvPvPKcS2_ES0_
+          --export _ZN7CVorbix12SetLogNoticeEPFvPvPKcS2_bES0_
           --export _ZN7CVorbix10SetScanMapEPKi
           --export _ZN7CVorbix8KeyTraceEb
           --export _ZN7CVorbix8PravikonEb

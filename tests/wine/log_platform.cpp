@@ -319,7 +319,11 @@ TEST_F(LogPlatformTest, AFileNamedLogInTheWayIsSaidOnceNamingTheFolder) {
     EXPECT_EQ(platform.notices[0].rfind("Logging Error|", 0), 0u);
     EXPECT_NE(platform.notices[0].find(folder + "\r\n"), std::string::npos) << platform.notices[0];
     EXPECT_NE(platform.notices[0].find("(error 183)"), std::string::npos) << platform.notices[0];
-    EXPECT_EQ(writer.destination(), vorbix::Console);
+    // Held on the console, to be tried again in a minute: no file is named.
+    EXPECT_EQ(writer.destination(), vorbix::DateRotated);
+    char name[vorbix::LogWriter::kNameBytes] = "unchanged";
+    writer.logName(name, sizeof name);
+    EXPECT_STREQ(name, "");
     EXPECT_EQ(harness::readWholeFile(folder), "");
 }
 

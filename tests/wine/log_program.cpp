@@ -2,14 +2,17 @@
 // place of the log directory. The program says so in one box that names that
 // cause, reaches its tray icon, hooks a window whose process logs every key,
 // and ends cleanly; no further box, from it or from the hooked process.
-// And a log file that another program holds when the session ends: the end
-// waits for no retry and shows no box.
+// When that file is moved away while the program runs, the log is written
+// again within a minute, and the program says so in a balloon. And a log
+// file that another program holds when the session ends: the end waits for
+// no retry and shows no box.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
+#include "app_balloon.h"
 #include "app_run.h"
 
 namespace apprun {
@@ -117,7 +120,94 @@ TEST_F(LogProgram, AFileNamedLogGivesOneBoxAndTheProgramRunsAndEndsCleanly) {
     EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("そのファイルを移すか名前を変えてください。")), std::string::npos)
         << boxes[0].texts;
     EXPECT_EQ(boxes[0].texts.find("Program Files"), std::string::npos) << "not the advice for another cause";
+    EXPECT_NE(boxes[0].texts.find(harness::utf8ToAnsi("なくなれば記録を自動で再開します。")), std::string::npos)
+        << "that the log comes back by itself: " << boxes[0].texts;
     EXPECT_EQ(harness::readWholeFile(inTheWay), "not a directory");
+}
+
+// The settings dialog's log file name, as the program shows it now.
+std::string shownLogName(ProgramRun& run) {
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_SETTINGS, 0);
+    HWND dialog = nullptr;
+    if (!harness::waitUntil([&] { return (dialog = run.findDialog()) != nullptr; }, apprun::kStartTimeoutMs))
+        return "(no dialog)";
+    constexpr int kLogName = 1014;
+    char text[512] = {};
+    // Another process's edit: its text comes only by the message.
+    SendMessageA(GetDlgItem(dialog, kLogName), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    harness::waitUntil([&] { return !IsWindow(dialog); }, apprun::kStartTimeoutMs);
+    return text;
+}
+
+TEST_F(LogProgram, AFileNamedLogMovedAwayLetsTheLogBeWrittenAgainWithinAMinute) {
+    ASSERT_TRUE(run.copyProgram());
+    // No window matches: only the menu's pause makes the program log.
+    ASSERT_TRUE(run.writeSettings("[Settings]\r\nVirtualPC_WindowCaption1=No such window\r\n[ScanCode]\r\n"
+                                  "0x010=80,01e------:---------\r\n"));
+    const std::string inTheWay = run.dir() + "\\log";
+    ASSERT_TRUE(harness::writeWholeFile(inTheWay, "not a directory"));
+    BoxWatch watch;
+    // The fault's minute begins after this.
+    const ULONGLONG started = GetTickCount64();
+    ASSERT_TRUE(run.startProgram());
+    ASSERT_TRUE(harness::waitUntil([&] { return apprun::trayIconShown(run.trayWindow()); }, 10000));
+    ASSERT_EQ(watch.boxes().size(), 1u) << "the start-up's box of the fault";
+
+    ASSERT_TRUE(MoveFileA(inTheWay.c_str(), (inTheWay + ".moved").c_str()));
+    const std::string waiting = shownLogName(run);
+    const std::string notNow = harness::utf8ToAnsi("（今は書き込めません）");
+    const std::string stem = run.dir() + "\\log\\log#0";
+    ASSERT_EQ(waiting.size(), stem.size() + 5 + notNow.size()) << waiting;
+    EXPECT_EQ(waiting.substr(0, stem.size()), stem) << waiting;
+    EXPECT_EQ(waiting.substr(waiting.size() - 4 - notNow.size()), ".txt" + notNow) << waiting;
+
+    // A line a second, as a user's work makes them: the first one a minute
+    // after the fault tries the folder again.
+    const auto writtenAgain = [&] {
+        const auto lines = run.log();
+        // The line that says so, then the line that found the file.
+        return lines.size() >= 2 && lines[0].message == "LOG FILE       -> WRITTEN AGAIN";
+    };
+    const ULONGLONG deadline = harness::deadlineAfter(60000 + 8000);
+    bool back = false;
+    while (!back && GetTickCount64() < deadline) {
+        PostMessageA(run.trayWindow(), WM_COMMAND, IDM_PAUSE, 0);
+        back = harness::waitUntil(writtenAgain, 1000);
+    }
+    const ULONGLONG waited = GetTickCount64() - started;
+    ASSERT_TRUE(back) << "not written again in " << waited << " ms";
+    // The writer counts whole seconds of its clock.
+    EXPECT_GE(waited, 59000u) << "tried again before a minute had gone";
+    const auto lines = run.log();
+    EXPECT_EQ(lines[0].processId, run.program().id());
+    EXPECT_EQ(lines[1].message.rfind("WINDOW WATCH   -> ", 0), 0u) << lines[1].raw;
+    EXPECT_TRUE(apprun::waitForBalloon("ログの記録を再開しました。")) << "Wine's tray showed no such balloon";
+
+    const auto files = harness::listFiles(run.dir() + "\\log", "log#0*.txt");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(shownLogName(run), run.dir() + "\\log\\" + files[0]);
+    EXPECT_EQ(waiting, run.dir() + "\\log\\" + files[0] + notNow) << "the file that was to be written";
+
+    // The same fault while the program runs: a balloon, which says as much.
+    ASSERT_TRUE(MoveFileA(inTheWay.c_str(), (inTheWay + ".folder").c_str()));
+    ASSERT_TRUE(harness::writeWholeFile(inTheWay, "not a directory"));
+    PostMessageA(run.trayWindow(), WM_COMMAND, IDM_PAUSE, 0);
+    const std::wstring cause = harness::utf8ToWide("ログのフォルダーの場所に、同じ名前のファイルがあります。");
+    const std::wstring resumes = harness::utf8ToWide("なくなれば記録を自動で再開します。");
+    EXPECT_TRUE(harness::waitUntil(
+        [&] {
+            for (const std::wstring& text : apprun::shownBalloons())
+                if (text.find(cause) != std::wstring::npos && text.find(resumes) != std::wstring::npos) return true;
+            return false;
+        },
+        15000))
+        << "no balloon of the fault that says the log comes back";
+
+    ASSERT_TRUE(run.exitProgram());
+    EXPECT_EQ(run.program().exitCode(), 0u);
+    watch.stop();
+    EXPECT_EQ(watch.boxes().size(), 1u) << "the end of the fault is no box";
 }
 
 TEST_F(LogProgram, ALogFileHeldByAnotherProgramDoesNotHoldUpTheEndOfTheSession) {

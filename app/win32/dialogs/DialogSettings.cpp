@@ -1,6 +1,7 @@
 #include "DialogSettings.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "Cp932.h"
@@ -87,6 +88,14 @@ void SettingsDialog::logName(char* out, std::size_t size) {
     // A longer name is cut on a whole character, as every text of ours.
     const std::string name = library_.GetLogName();
     cp932::append(out, size, 0, name.c_str(), name.size());
+}
+
+int SettingsDialog::weekday() {
+    // The run-time library's local time, as the log writer's: the program
+    // set its time zone at start.
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return local != nullptr ? local->tm_wday + 1 : 1;
 }
 
 void SettingsDialog::connectMonitor(bool on) {

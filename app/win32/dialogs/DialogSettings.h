@@ -46,6 +46,7 @@ private:
     void showLogName(const char* text) override;
     void selectLogName() override { logName_.selectAllAndScroll(); }
     void logName(char* out, std::size_t size) override;
+    int weekday() override;
     void connectMonitor(bool on) override;
     void makeTopmost() override;
     void openFile(const char* path) override;

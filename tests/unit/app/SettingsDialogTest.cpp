@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "SettingsDialogModel.h"
 #include "SettingsLoad.h"
+#include "TextCodes.h"
 
 namespace vorbix {
 namespace {
@@ -109,6 +110,7 @@ public:
         record("GetLogName");
         std::snprintf(out, size, "%s", library.c_str());
     }
+    int weekday() override { return today; }
     void connectMonitor(bool on) override { record(on ? "monitor on" : "monitor off"); }
     void makeTopmost() override { record("topmost"); }
     void openFile(const char* path) override { record(std::string("open ") + path); }
@@ -147,6 +149,7 @@ public:
     bool flags[3] = {};  // by SettingsFlag
     std::string logNameText;
     std::string library = "C:\\Hanetoki\\log\\log#06.txt";
+    int today = 6;  // Friday
     std::string errorText = "Access is denied.\r\n";
     std::vector<std::string> calls;
     std::vector<std::string> boxes;
@@ -473,6 +476,11 @@ TEST_F(SettingsDialogTest, TheErrorBoxNamesTheFileAndTheSystemsText) {
     }
 }
 
+// What the log file name edit shows while no file is written.
+std::string notWritable(int weekday) {
+    return "C:\\Hanetoki\\log\\log#0" + std::to_string(weekday) + ".txt" + textcodes::cp932("（今は書き込めません）");
+}
+
 TEST_F(SettingsDialogTest, TheLogButtonShowsTheNameAnewAndOpensTheFile) {
     struct Row {
         const char* name;
@@ -484,15 +492,36 @@ TEST_F(SettingsDialogTest, TheLogButtonShowsTheNameAnewAndOpensTheFile) {
          "C:\\Hanetoki\\log\\log#02.txt",
          {"GetLogName", "show log name C:\\Hanetoki\\log\\log#02.txt", "GetLogName",
           "open C:\\Hanetoki\\log\\log#02.txt"}},
-        // The log goes to the console: nothing to open.
-        {"no log file", "", {"GetLogName", "show log name ", "GetLogName"}},
+        // The log goes to the console: the file it will go to, and that it
+        // cannot now; nothing to open.
+        {"no log file", "", {"GetLogName", "show log name " + notWritable(3), "GetLogName"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         view.calls.clear();
         view.library = row.logName;
+        view.today = 3;
         model.openLogFile();
         EXPECT_EQ(view.calls, row.calls);
+    }
+}
+
+// While the log goes to the console, GetLogName is empty: the field names the
+// weekday file beside the program, and says it cannot be written now.
+TEST_F(SettingsDialogTest, WithoutALogFileTheFieldNamesTheFileThatWillBeWritten) {
+    struct Row {
+        int weekday;
+        const char* file;
+    };
+    const Row rows[] = {{1, "log#01.txt"}, {6, "log#06.txt"}, {7, "log#07.txt"}};
+    view.library = "";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        view.calls.clear();
+        view.today = row.weekday;
+        model.initialise();
+        EXPECT_EQ(view.logNameText, std::string("C:\\Hanetoki\\log\\") + row.file +
+                                        textcodes::cp932("（今は書き込めません）"));
     }
 }
 
