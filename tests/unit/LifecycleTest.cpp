@@ -52,6 +52,8 @@ struct Process {
         : library(shared, state, fake) {
         fake.libraryFile = libraryFile;
     }
+    // Attaches as the library's entry point does, with its module and hook procedure.
+    bool attach() { return library.attach(kModule, kKeyProc); }
     // The messages this process wrote to the log file.
     Lines lines() const {
         auto it = fake.files.find(kLogFile);
@@ -71,6 +73,17 @@ struct Process {
         auto it = fake.files.find(kLogFile);
         return it == fake.files.end() ? std::string() : it->second.bytes;
     }
+};
+
+// The process under test on a fresh block: the first one to attach, or a
+// later one beside another that attached before it and stays. It is not
+// attached yet, so that a test can set up its fake first.
+struct Processes {
+    explicit Processes(bool first) : otherAttached(first || other.attach()) {}
+    std::unique_ptr<SharedHookState> shared = freshBlock();
+    Process other{*shared};
+    Process p{*shared};
+    const bool otherAttached;
 };
 
 // Attach installs a new handler for the whole test program: put the old one back.
@@ -110,7 +123,7 @@ TEST_F(LifecycleTest, FirstProcessWritesTheStartBannerAndItsAttachLinesInOrder) 
         Process p(*shared);
         p.fake.atokToBind = row.atok;
 
-        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        ASSERT_TRUE(p.attach());
 
         const Lines expected = {kStars,
                                 kStart,
@@ -193,7 +206,7 @@ TEST_F(LifecycleTest, FirstProcessBuildsTheLogDirectoryFromTheLibrarysFile) {
         SCOPED_TRACE(row.name);
         auto shared = freshBlock();
         Process p(*shared, row.libraryFile.c_str());
-        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        ASSERT_TRUE(p.attach());
         EXPECT_EQ(p.fake.pathModule, kModule) << "not the library's own module";
         EXPECT_EQ(std::string(shared->logDirectory), row.directory);
         // The writer was configured with it: kind 2, weekday files in that directory.
@@ -230,7 +243,7 @@ TEST_F(LifecycleTest, AnOverlongLibraryPathGivesACutLogDirectory) {
     // As GetModuleFileNameA cuts it: 263 bytes, the last backslash at 261.
     const std::string path = "C:\\" + std::string(258, 'x') + "\\V";
     Process p(*shared, path.c_str());
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     EXPECT_EQ(std::string(shared->logDirectory), ("C:\\" + std::string(258, 'x') + "\\log").substr(0, 263));
 }
 
@@ -242,7 +255,7 @@ TEST_F(LifecycleTest, FirstProcessMarksEveryEntryUndefinedAndLeavesTheRest) {
         entry.columns[4].pravikonChars[3] = 0x1234;
     }
     Process p(*shared);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     for (int i = 0; i < 256; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shared->scanMap.entries[i].defined, 0);
@@ -254,7 +267,7 @@ TEST_F(LifecycleTest, FirstProcessMarksEveryEntryUndefinedAndLeavesTheRest) {
 TEST_F(LifecycleTest, LaterProcessUsesTheFirstOnesDirectoryAndTableAndWritesNoBanner) {
     auto shared = freshBlock();
     Process first(*shared);
-    ASSERT_TRUE(first.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(first.attach());
     shared->scanMap.entries[0x1E].defined = 1;  // set by the tray program's settings loader
     shared->traceFlag = 1;
 
@@ -295,14 +308,12 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto shared = freshBlock();
-        Process other(*shared);
-        if (!row.last) {
-            ASSERT_TRUE(other.library.attach(kModule, kKeyProc));
-        }
-        Process p(*shared);
+        // The last process to detach is the one that attached alone.
+        Processes run(row.last);
+        ASSERT_TRUE(run.otherAttached);
+        Process& p = run.p;
         if (row.atok) p.fake.atokToBind = AtokBinding{0x7700, nullptr, reinterpret_cast<void*>(2), nullptr};
-        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        ASSERT_TRUE(p.attach());
         const std::size_t attachLines = p.lines().size();
 
         p.library.detach(row.processEnding);
@@ -326,7 +337,7 @@ TEST_F(LifecycleTest, DetachWritesItsCountAndOnlyTheLastProcessTheStopBanner) {
         EXPECT_EQ(p.state.log, nullptr);
         EXPECT_EQ(p.library.log(), nullptr);
         EXPECT_EQ(p.state.module, 0u);
-        EXPECT_EQ(shared->referenceCount, row.last ? 0 : 1);
+        EXPECT_EQ(run.shared->referenceCount, row.last ? 0 : 1);
     }
 }
 
@@ -347,17 +358,14 @@ TEST_F(LifecycleTest, AnUnopenableLogAtAttachAndDetachNeitherWaitsNorAsks) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto shared = freshBlock();
-        Process other(*shared);
-        if (!row.first) {
-            ASSERT_TRUE(other.library.attach(kModule, kKeyProc));
-        }
-        Process p(*shared);
+        Processes run(row.first);
+        ASSERT_TRUE(run.otherAttached);
+        Process& p = run.p;
         p.fake.unopenable.insert(kLogFile);
-        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
-        EXPECT_EQ(shared->referenceCount, row.first ? 1 : 2);
+        ASSERT_TRUE(p.attach());
+        EXPECT_EQ(run.shared->referenceCount, row.first ? 1 : 2);
         p.library.detach();
-        EXPECT_EQ(shared->referenceCount, row.first ? 0 : 1);
+        EXPECT_EQ(run.shared->referenceCount, row.first ? 0 : 1);
 
         EXPECT_TRUE(p.fake.sleeps.empty());
         EXPECT_TRUE(p.fake.boxes.empty());
@@ -376,7 +384,7 @@ TEST_F(LifecycleTest, AfterAQuietAttachTheProgramsLinesStillRetryAndAsk) {
     auto shared = freshBlock();
     Process p(*shared);
     p.fake.unopenable.insert(kLogFile);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     ASSERT_TRUE(p.fake.sleeps.empty());
     p.fake.console.clear();
     p.fake.answers = {LogPlatform::BoxAnswer::No};
@@ -451,8 +459,8 @@ TEST_F(LifecycleTest, FailedRegistrationRefusesTheAttachAndCountsAndLogsNothing)
 TEST_F(LifecycleTest, RepeatedAttachOrDetachCountsOnce) {
     auto shared = freshBlock();
     Process p(*shared);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
+    ASSERT_TRUE(p.attach());
     EXPECT_EQ(shared->referenceCount, 1);
     p.library.detach();
     p.library.detach();
@@ -505,7 +513,7 @@ TEST_F(LifecycleTest, AttachInstallsTheXallocHandler) {
     std::set_new_handler(nullptr);
     auto shared = freshBlock();
     Process p(*shared);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     const std::new_handler handler = std::get_new_handler();
     ASSERT_NE(handler, nullptr);
     try {
@@ -616,7 +624,7 @@ TEST_F(LifecycleTest, LogOutputLevelWritesUnderTheOldLevelAndSetsOnlyValidLevels
         SCOPED_TRACE(row.name);
         auto shared = freshBlock();
         Process p(*shared);
-        ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+        ASSERT_TRUE(p.attach());
         p.state.log->setLevel(row.before);
         const std::size_t before = p.lines().size();
 
@@ -640,7 +648,7 @@ TEST_F(LifecycleTest, LogPrintfFormatsOnceAndLogNameIsTheCallersCopy) {
     p.library.logName(name, sizeof name);
     EXPECT_STREQ(name, "");  // no writer before attach
 
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     logPrintf(p.library, 1, "GST[%d] %s 100%%", 1, "50% done");
     EXPECT_EQ(p.lines().back(), "GST[1] 50% done 100%");
 
@@ -655,7 +663,7 @@ TEST_F(LifecycleTest, LogPrintfFormatsOnceAndLogNameIsTheCallersCopy) {
 TEST_F(LifecycleTest, SetScanMapReplacesAllEntriesIncludingUndefinedOnes) {
     auto shared = freshBlock();
     Process p(*shared);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     std::memset(&shared->scanMap, 0x55, sizeof shared->scanMap);
 
     std::vector<std::int32_t> table(Lifecycle::kTableIntegers);
@@ -676,7 +684,7 @@ TEST_F(LifecycleTest, SetScanMapReplacesAllEntriesIncludingUndefinedOnes) {
 TEST_F(LifecycleTest, SettersStoreFlagsAndMonitorsInTheSharedBlock) {
     auto shared = freshBlock();
     Process p(*shared);
-    ASSERT_TRUE(p.library.attach(kModule, kKeyProc));
+    ASSERT_TRUE(p.attach());
     p.library.keyTrace(true);
     p.library.pravikon(true);
     p.library.setScanOutput(0x11, 0x22, 0x33);

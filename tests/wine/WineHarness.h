@@ -576,6 +576,41 @@ inline std::string windowText(HWND window) {
     return text;
 }
 
+// The editor the shell started for a file (under Wine Notepad, for .ini and
+// .txt alike): the first shown top-level window of another process whose
+// title holds part, waited for; then closed, and ended if it stays, so that
+// no editor is left on the desktop that the tests share. Each wait is
+// timeoutMs. False when no such window showed.
+inline bool closeEditorOf(const std::string& part, DWORD timeoutMs) {
+    HWND editor = nullptr;
+    waitUntil(
+        [&] {
+            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, nullptr)) != nullptr;) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(found, &process);
+                if (process != GetCurrentProcessId() && IsWindowVisible(found) &&
+                    windowText(found).find(part) != std::string::npos) {
+                    editor = found;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    if (editor == nullptr) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(editor, &process);
+    PostMessageA(editor, WM_CLOSE, 0, 0);
+    if (!waitUntil([&] { return !IsWindow(editor); }, timeoutMs)) {
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
+        if (handle) {
+            TerminateProcess(handle, 0);
+            CloseHandle(handle);
+        }
+    }
+    return true;
+}
+
 inline BOOL CALLBACK appendChildText(HWND child, LPARAM into) {
     *reinterpret_cast<std::string*>(into) += windowText(child) + "\n";
     return TRUE;

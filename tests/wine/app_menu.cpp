@@ -63,34 +63,6 @@ void press(int keyCode) {
     harness::sendKey(keyCode, true);
 }
 
-// The editor the shell started for a file whose name holds part: found,
-// closed (ended if it stays); false when none showed.
-bool closeEditorOf(const char* part) {
-    HWND editor = nullptr;
-    harness::waitUntil(
-        [&] {
-            for (HWND found = nullptr; (found = FindWindowExA(nullptr, found, nullptr, nullptr)) != nullptr;) {
-                char text[260] = {};
-                GetWindowTextA(found, text, sizeof text);
-                if (IsWindowVisible(found) && std::strstr(text, part) != nullptr) editor = found;
-            }
-            return editor != nullptr;
-        },
-        apprun::kStartTimeoutMs);
-    if (editor == nullptr) return false;
-    DWORD process = 0;
-    GetWindowThreadProcessId(editor, &process);
-    PostMessageA(editor, WM_CLOSE, 0, 0);
-    if (!harness::waitUntil([&] { return !IsWindow(editor); }, 5000)) {
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
-        if (handle) {
-            TerminateProcess(handle, 0);
-            CloseHandle(handle);
-        }
-    }
-    return true;
-}
-
 bool menuClosed() {
     return harness::waitUntil([] { return openMenuWindow() == nullptr || !IsWindowVisible(openMenuWindow()); },
                               5000);
@@ -408,7 +380,7 @@ TEST_F(AppMenu, EditWithoutASettingsFileWritesTheShippedSample) {
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1011), BST_CHECKED) << "KeyDefineList=on";
 
     // The editor the shell started shows the file.
-    EXPECT_TRUE(closeEditorOf("Vorbix")) << "the file was not opened";
+    EXPECT_TRUE(harness::closeEditorOf("Vorbix", apprun::kStartTimeoutMs)) << "the file was not opened";
 
     // Cancel: the sample is loaded all the same, and reads as shipped.
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -531,7 +503,7 @@ TEST_F(AppMenu, EditOnAFileWithoutKeysAddsTheSamplesKeyLines) {
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(harness::waitUntil(
         [&] { return harness::readWholeFile(run.settingsPath()).size() > mine.size(); }, apprun::kHookTimeoutMs));
-    EXPECT_TRUE(closeEditorOf("Vorbix")) << "the file was not opened";
+    EXPECT_TRUE(harness::closeEditorOf("Vorbix", apprun::kStartTimeoutMs)) << "the file was not opened";
     const std::string after = harness::readWholeFile(run.settingsPath());
     EXPECT_EQ(after.substr(0, mine.size()), mine) << "a byte of the user's changed";
     EXPECT_EQ(after.substr(mine.size(), 12), "[ScanCode]\r\n");

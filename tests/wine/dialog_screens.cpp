@@ -53,6 +53,26 @@ void waitForMarkerGone(const std::string& marker) {
     harness::waitUntil([&] { return !harness::fileExists(marker); }, 60000);
 }
 
+// Marks the shown dialog's rectangle and waits until the script has taken
+// its picture and deleted the marker: 0, or 4 when no dialog showed, 5 when
+// the marker could not be written.
+int markUntilTaken(HWND dialog, const std::string& marker) {
+    if (!dialog) return 4;
+    if (!writeMarker(marker, dialog)) return 5;
+    waitForMarkerGone(marker);
+    return 0;
+}
+
+// Cancels the dialog, again every 200 ms, until its thread has left
+// DoModal; then joins the thread.
+void closeDialog(HWND dialog, const std::atomic<bool>& done, std::thread& thread) {
+    while (!done) {
+        if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        harness::waitUntil([&] { return done.load(); }, 200);
+    }
+    thread.join();
+}
+
 int showSettings(const std::string& marker) {
     auto state = std::make_unique<vorbix::AppState>();
     std::snprintf(state->programDirectory, vorbix::kDirectoryBytes, "%s", harness::moduleDirectory().c_str());
@@ -82,7 +102,6 @@ int showSettings(const std::string& marker) {
         done = true;
     });
     HWND dialog = waitForDialog("Hanetokiの設定");
-    int result = dialog ? 0 : 4;
     if (dialog) {
         harness::bringToFront(fixture.window(), fixture.threadId(), kTimeoutMs);
         GST_HOOK(fixture.window(), vorbix::GuestHiragana);
@@ -94,14 +113,9 @@ int showSettings(const std::string& marker) {
         SetForegroundWindow(dialog);
         harness::waitUntil([&] { return false; }, 300);
         harness::sendKey(0x1E, true);
-        if (!writeMarker(marker, dialog)) result = 5;
-        else waitForMarkerGone(marker);
     }
-    while (!done) {
-        if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        harness::waitUntil([&] { return done.load(); }, 200);
-    }
-    thread.join();
+    const int result = markUntilTaken(dialog, marker);
+    closeDialog(dialog, done, thread);
     PostMessageA(fixture.window(), WM_CLOSE, 0, 0);
     fixtureProcess.wait(kTimeoutMs, true);
     return result;
@@ -116,16 +130,8 @@ int showAbout(const std::string& marker) {
         done = true;
     });
     HWND dialog = waitForDialog("Hanetokiのバージョン情報");
-    int result = dialog ? 0 : 4;
-    if (dialog) {
-        if (!writeMarker(marker, dialog)) result = 5;
-        else waitForMarkerGone(marker);
-    }
-    while (!done) {
-        if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        harness::waitUntil([&] { return done.load(); }, 200);
-    }
-    thread.join();
+    const int result = markUntilTaken(dialog, marker);
+    closeDialog(dialog, done, thread);
     return result;
 }
 

@@ -469,47 +469,6 @@ std::string setting(const std::string& path, const char* key) {
     return value;
 }
 
-// A top-level window of another process whose title holds part, as the
-// program that the shell started shows the file it opened.
-struct OpenedWindow {
-    const std::string* part;
-    HWND found;
-};
-
-BOOL CALLBACK findOpened(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<OpenedWindow*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    if (harness::windowText(window).find(*search->part) == std::string::npos) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND waitForOpened(const std::string& part) {
-    OpenedWindow search{&part, nullptr};
-    harness::waitUntil(
-        [&] {
-            EnumWindows(&findOpened, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        kWindowTimeoutMs);
-    return search.found;
-}
-
-// Closes the program the shell started for a test, and ends it if it stays.
-void closeOpened(HWND window) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (harness::waitUntil([&] { return !IsWindow(window); }, kWindowTimeoutMs)) return;
-    HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, process);
-    if (handle) {
-        TerminateProcess(handle, 0);
-        CloseHandle(handle);
-    }
-}
-
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -789,9 +748,7 @@ TEST_F(SettingsDialogRun, TheButtonsOpenTheSettingsFileAndTheLogFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         press(dialog, row.button);
-        HWND opened = waitForOpened(row.file);
-        EXPECT_NE(opened, nullptr) << "no window shows " << row.file;
-        if (opened) closeOpened(opened);
+        EXPECT_TRUE(harness::closeEditorOf(row.file, kWindowTimeoutMs)) << "no window shows " << row.file;
     }
     EXPECT_EQ(controlText(dialog, IDC_LOG_NAME), library.GetLogName());
     press(dialog, IDCANCEL);
@@ -1151,9 +1108,7 @@ TEST(AboutDialogRun, TheSupportButtonOpensTheGuideOrElseTheReadme) {
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(controlText(dialog, IDC_SUPPORT_PAGE), row.shown);
             press(dialog, IDC_SUPPORT_PAGE);
-            HWND opened = waitForOpened(row.shown);
-            EXPECT_NE(opened, nullptr) << "no window shows " << row.shown;
-            if (opened) closeOpened(opened);
+            EXPECT_TRUE(harness::closeEditorOf(row.shown, kWindowTimeoutMs)) << "no window shows " << row.shown;
             press(dialog, IDOK);
             ASSERT_TRUE(run.waitEnd());
         }

@@ -124,6 +124,30 @@ std::vector<harness::KeyRecord> passedRecords(const std::vector<harness::KeyReco
     return postedRecords(records, false);
 }
 
+// The kana key in Pravikon mode in an other window, whose input method is
+// closed, by whether the window has an input context: each row types the
+// kana key and A and names what reaches the window (with its virtual key,
+// nothing posted) and the open state each key finds there. The marks, when
+// a row has them, bracket the run in the log for hook_processes.
+struct KanaKeyRow {
+    const char* name;
+    bool context;
+    std::vector<std::uint32_t> received;
+    std::uint32_t imeOpen;
+    const char* mark;
+};
+enum KanaKeyRowIndex { kWithAContext, kWithoutAContext };
+const KanaKeyRow& kanaKeyRow(KanaKeyRowIndex index) {
+    using namespace vorbix::cases;
+    static const KanaKeyRow rows[] = {
+        {"with an input context: the key opens the input method and is swallowed", true,
+         {up(kKana), down(kA), up(kA)}, 1, nullptr},
+        {"without an input context: the key passes", false, {down(kKana), up(kKana), down(kA), up(kA)}, 0,
+         "no context"},
+    };
+    return rows[index];
+}
+
 class HookedFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,6 +203,33 @@ protected:
             EXPECT_EQ(posted[i].message, row.posted[i].message) << "posted " << i << "\n" << context;
             EXPECT_EQ(posted[i].lParam, row.posted[i].lParam) << "posted " << i << "\n" << context;
         }
+    }
+
+    // Types one kana key row; the fixture gets its input context back
+    // before the row's checks, so that a failure leaves it as it was.
+    void typeKanaKey(const KanaKeyRow& row) {
+        using namespace vorbix::cases;
+        SCOPED_TRACE(row.name);
+        const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
+        setTable(table);
+        if (!row.context) {
+            ASSERT_TRUE(harness::setFixtureContext(fixture.window(), false)) << "the fixture kept its input context";
+        }
+        if (row.mark) library.LogPrintf(1, "hook_driver: %s", row.mark);
+        const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
+                                        [&] { library.Pravikon(true); });
+        if (row.mark) library.LogPrintf(1, "hook_driver: %s end", row.mark);
+        if (!row.context) {
+            EXPECT_TRUE(harness::setFixtureContext(fixture.window(), true));
+        }
+        ASSERT_TRUE(run.complete) << harness::describe(run.received);
+        ASSERT_EQ(run.received.size(), row.received.size()) << harness::describe(run.received);
+        for (std::size_t i = 0; i < run.received.size(); ++i) {
+            EXPECT_NE(run.received[i].wParam, 0u) << harness::describe(run.received);
+            EXPECT_EQ(run.received[i].lParam, row.received[i]) << harness::describe(run.received);
+            EXPECT_EQ(run.received[i].imeOpen, row.imeOpen) << harness::describe(run.received);
+        }
+        EXPECT_EQ(run.mode, vorbix::OtherWindow);
     }
 
     CVorbix library;
@@ -434,22 +485,7 @@ void typeQInEachMode(CVorbix& library, const std::vector<ReadingRow>& rows) {
 // An other window in Pravikon mode: the kana key opens the closed input
 // method and is swallowed; its release then finds the input method open and
 // passes, as do ordinary keys, with their own lParams.
-TEST_F(HookedFixture, PravikonInAnOtherWindowOpensTheInputMethod) {
-    using namespace vorbix::cases;
-    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
-    setTable(table);
-    const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
-                                    [&] { library.Pravikon(true); });
-    ASSERT_TRUE(run.complete) << harness::describe(run.received);
-    const std::uint32_t expected[] = {up(kKana), down(kA), up(kA)};
-    ASSERT_EQ(run.received.size(), std::size(expected)) << harness::describe(run.received);
-    for (std::size_t i = 0; i < run.received.size(); ++i) {
-        EXPECT_NE(run.received[i].wParam, 0u) << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].lParam, expected[i]) << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].imeOpen, 1u) << harness::describe(run.received);
-    }
-    EXPECT_EQ(run.mode, vorbix::OtherWindow);
-}
+TEST_F(HookedFixture, PravikonInAnOtherWindowOpensTheInputMethod) { typeKanaKey(kanaKeyRow(kWithAContext)); }
 
 // The trace flag set here takes effect in the hooked process: the driver
 // marks the log around a run without and a run with it, and hook_processes
@@ -531,26 +567,7 @@ TEST_F(HookedFixture, PravikonCharactersCarryNoStrayBytes) {
 // A window without an input context: there is no input method to open, so
 // in Pravikon mode the kana key reaches the window like any other key, and
 // hook_processes finds no "*imset* IME ON" between the marks.
-TEST_F(HookedFixture, PravikonWithoutAnInputContextPassesTheKanaKey) {
-    using namespace vorbix::cases;
-    const KeyCase table{"nothing defined", 0, 0, 0, {}, {}, {}};
-    setTable(table);
-    ASSERT_TRUE(harness::setFixtureContext(fixture.window(), false)) << "the fixture kept its input context";
-    library.LogPrintf(1, "hook_driver: %s", "no context");
-    const HookRun run = hookAndType(vorbix::OtherWindow, {down(kKana), up(kKana), down(kA), up(kA)},
-                                    [&] { library.Pravikon(true); });
-    library.LogPrintf(1, "hook_driver: %s", "no context end");
-    EXPECT_TRUE(harness::setFixtureContext(fixture.window(), true));
-    ASSERT_TRUE(run.complete) << harness::describe(run.received);
-    const std::uint32_t expected[] = {down(kKana), up(kKana), down(kA), up(kA)};
-    ASSERT_EQ(run.received.size(), std::size(expected)) << harness::describe(run.received);
-    for (std::size_t i = 0; i < run.received.size(); ++i) {
-        EXPECT_NE(run.received[i].wParam, 0u) << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].lParam, expected[i]) << harness::describe(run.received);
-        EXPECT_EQ(run.received[i].imeOpen, 0u) << harness::describe(run.received);
-    }
-    EXPECT_EQ(run.mode, vorbix::OtherWindow);
-}
+TEST_F(HookedFixture, PravikonWithoutAnInputContextPassesTheKanaKey) { typeKanaKey(kanaKeyRow(kWithoutAContext)); }
 
 // The hooked program's input thread never waits for the log: with trace on
 // and the log file held by another process, the keys arrive within the

@@ -28,6 +28,7 @@
 #include "TrayIcon.h"
 #include "WineHarness.h"
 #include "app_balloon.h"
+#include "app_run.h"
 #include "resource.h"
 
 namespace {
@@ -160,15 +161,7 @@ std::string describe(const std::vector<ShellCall>& calls) {
 // ---------------------------------------------------------------------------
 // Wine's tray and popup menus.
 
-// Icons in Wine's own tray window (no window manager on the display).
-int wineTrayIcons() {
-    const HWND tray = FindWindowA(nullptr, "Wine System Tray");
-    if (tray == nullptr) return 0;
-    int count = 0;
-    HWND child = nullptr;
-    while ((child = FindWindowExA(tray, child, "__winex11_tray_icon", nullptr)) != nullptr) ++count;
-    return count;
-}
+int wineTrayIcons() { return static_cast<int>(apprun::wineTrayIconWindows().size()); }
 
 BOOL CALLBACK collectWindow(HWND window, LPARAM out) {
     reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
