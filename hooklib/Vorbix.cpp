@@ -65,7 +65,7 @@ void drainLeftovers() {
     if (mutex == nullptr) return;  // access denied: a drain of another user lives
     const DWORD result = WaitForSingleObject(mutex, 0);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
-        gLeftovers->drainLocked(*gProcess.log);
+        gLeftovers->drainLocked();
         ReleaseMutex(mutex);
     }
     CloseHandle(mutex);
@@ -95,11 +95,18 @@ void objectMade() noexcept {
     ReleaseSRWLockExclusive(&gDrainLock);
 }
 
+// How this process tells a fault of its log folder: its writer's.
+vorbix::FaultTeller* faultTeller() noexcept {
+    vorbix::Lifecycle* lib = library();
+    vorbix::LogWriter* writer = lib != nullptr ? lib->log() : nullptr;
+    return writer != nullptr ? &writer->faultTeller() : nullptr;
+}
+
 void startDrain() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
     if (gObjects > 0 && gDrain == nullptr && library() != nullptr) {
         try {
-            gDrain = DrainThread::start(gShared, &GST_KeyProc, gDrainMutexName).release();
+            gDrain = DrainThread::start(gShared, &GST_KeyProc, gDrainMutexName, faultTeller()).release();
         } catch (...) {
             // Without a drain every process writes its own lines.
         }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc)
-    : platform_(keyProc), drain_(shared, platform_) {}
+DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc, vorbix::FaultTeller* teller)
+    : platform_(keyProc), drain_(shared, platform_, teller) {}
 
 void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
     // FNV-1a over the upper-cased UTF-16 path, as the program's machine-wide
@@ -22,8 +22,8 @@ void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
 }
 
 std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
-                                                const char* mutexName) {
-    std::unique_ptr<DrainThread> self(new DrainThread(shared, keyProc));
+                                                const char* mutexName, vorbix::FaultTeller* teller) {
+    std::unique_ptr<DrainThread> self(new DrainThread(shared, keyProc, teller));
     std::snprintf(self->mutexName_, sizeof self->mutexName_, "%s", mutexName);
     self->stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     self->tried_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -22,8 +22,10 @@ public:
     // The thread, started; null when it could not be. The ring is taken
     // before this returns, on the caller (before its first hook goes in),
     // once the thread holds the mutex.
+    // teller: how the process tells a fault of its log folder (its
+    // writer's), so that the drain's file tells it no second time.
     static std::unique_ptr<DrainThread> start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
-                                              const char* mutexName);
+                                              const char* mutexName, vorbix::FaultTeller* teller);
     ~DrainThread();
     DrainThread(const DrainThread&) = delete;
     DrainThread& operator=(const DrainThread&) = delete;
@@ -39,7 +41,7 @@ private:
     static constexpr SIZE_T kStackBytes = 256 * 1024;
     // How long the start waits for the thread to try the mutex.
     static constexpr DWORD kMutexTriedWaitMs = 1000;
-    DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc);
+    DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc, vorbix::FaultTeller* teller);
     static DWORD WINAPI run(void* self);
     // On the drain's thread: the mutex, created and taken if it is free or
     // its holder died. A mutex is its taker's thread's: it is released on

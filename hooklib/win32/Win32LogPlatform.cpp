@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Cp932.h"
+#include "LogFile.h"
 #include "SystemErrorText.h"
 
 namespace {
