@@ -15,6 +15,7 @@
 #include "DrainThread.h"
 #include "HookEngine.h"
 #include "Lifecycle.h"
+#include "OwnedHandle.h"
 #include "SharedHookState.h"
 #include "Win32Platform.h"
 
@@ -61,14 +62,13 @@ std::optional<vorbix::LeftoverDrain> gLeftovers;
 // this thread, within this call).
 void drainLeftovers() {
     if (!gLeftovers || gProcess.log == nullptr || !gLeftovers->waiting()) return;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, gDrainMutexName);
-    if (mutex == nullptr) return;  // access denied: a drain of another user lives
-    const DWORD result = WaitForSingleObject(mutex, 0);
+    const vorbix::win32::UniqueHandle mutex(CreateMutexA(nullptr, FALSE, gDrainMutexName));
+    if (!mutex) return;  // access denied: a drain of another user lives
+    const DWORD result = WaitForSingleObject(mutex.get(), 0);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
         gLeftovers->drainLocked();
-        ReleaseMutex(mutex);
+        ReleaseMutex(mutex.get());
     }
-    CloseHandle(mutex);
 }
 
 // Before each of this process's own direct lines: the hooked programs'

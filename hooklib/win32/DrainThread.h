@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "LogDrain.h"
+#include "OwnedHandle.h"
 #include "SharedHookState.h"
 #include "Win32Platform.h"
 
@@ -26,7 +27,7 @@ public:
     // writer's), so that the drain's file tells it no second time.
     static std::unique_ptr<DrainThread> start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
                                               const char* mutexName, vorbix::FaultTeller* teller);
-    ~DrainThread();
+    ~DrainThread() = default;
     DrainThread(const DrainThread&) = delete;
     DrainThread& operator=(const DrainThread&) = delete;
 
@@ -46,15 +47,15 @@ private:
     // On the drain's thread: the mutex, created and taken if it is free or
     // its holder died. A mutex is its taker's thread's: it is released on
     // the thread that took it, as the thread ends.
-    bool takeMutex(HANDLE& mutex);
+    bool takeMutex(vorbix::win32::UniqueHandle& mutex);
 
     // A platform of its own: the writer's file error is kept per platform.
     Win32Platform platform_;
     vorbix::LogDrain drain_;
     char mutexName_[96] = {};
-    HANDLE stop_ = nullptr;
-    HANDLE tried_ = nullptr;  // set once the thread has tried the mutex
-    HANDLE thread_ = nullptr;
+    vorbix::win32::UniqueHandle stop_;
+    vorbix::win32::UniqueHandle tried_;  // set once the thread has tried the mutex
+    vorbix::win32::UniqueHandle thread_;
     // The thread's reference on the library, so that a FreeLibrary while it
     // runs does not unmap its code; it gives it back as it ends.
     HMODULE module_ = nullptr;
