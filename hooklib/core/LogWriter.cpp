@@ -209,11 +209,13 @@ void LogWriter::emitBatched(const char* message, std::size_t length, WritePolicy
         writeLineToConsole(lineLength);
         return;
     }
-    if (batchLength_ > 0 && batchLength_ + logline::fileLengthOf(line_, lineLength) > kBatchBytes) flushBatch(attempts);
+    if (batchLength_ > 0 && batchLength_ + logline::fileLengthOf(line_, lineLength) > kBatchBytes)
+        flushBatch(attempts);
     if (batchLength_ == 0) batchStart_ = file_.begin(stamp_, lineLength);
     addFileLine(lineLength);
     // Size rotation decides line by line, on the file's size: no line waits.
-    if (policy.flush == Flush::Now || attempts == Attempts::NoWait || file_.destination() != DateRotated) flushBatch(attempts);
+    if (policy.flush == Flush::Now || attempts == Attempts::NoWait || file_.destination() != DateRotated)
+        flushBatch(attempts);
 }
 
 void LogWriter::flushBatch(Attempts attempts) {
