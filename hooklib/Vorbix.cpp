@@ -15,6 +15,7 @@
 #include "DrainThread.h"
 #include "HookEngine.h"
 #include "Lifecycle.h"
+#include "OwnedHandle.h"
 #include "SharedHookState.h"
 #include "Win32Platform.h"
 
@@ -61,14 +62,13 @@ std::optional<vorbix::LeftoverDrain> gLeftovers;
 // this thread, within this call).
 void drainLeftovers() {
     if (!gLeftovers || gProcess.log == nullptr || !gLeftovers->waiting()) return;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, gDrainMutexName);
-    if (mutex == nullptr) return;  // access denied: a drain of another user lives
-    const DWORD result = WaitForSingleObject(mutex, 0);
+    const vorbix::win32::UniqueHandle mutex(CreateMutexA(nullptr, FALSE, gDrainMutexName));
+    if (!mutex) return;  // access denied: a drain of another user lives
+    const DWORD result = WaitForSingleObject(mutex.get(), 0);
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
-        gLeftovers->drainLocked(*gProcess.log);
-        ReleaseMutex(mutex);
+        gLeftovers->drainLocked();
+        ReleaseMutex(mutex.get());
     }
-    CloseHandle(mutex);
 }
 
 // Before each of this process's own direct lines: the hooked programs'
@@ -95,11 +95,18 @@ void objectMade() noexcept {
     ReleaseSRWLockExclusive(&gDrainLock);
 }
 
+// How this process tells a fault of its log folder: its writer's.
+vorbix::FaultTeller* faultTeller() noexcept {
+    vorbix::Lifecycle* lib = library();
+    vorbix::LogWriter* writer = lib != nullptr ? lib->log() : nullptr;
+    return writer != nullptr ? &writer->faultTeller() : nullptr;
+}
+
 void startDrain() noexcept {
     AcquireSRWLockExclusive(&gDrainLock);
     if (gObjects > 0 && gDrain == nullptr && library() != nullptr) {
         try {
-            gDrain = DrainThread::start(gShared, &GST_KeyProc, gDrainMutexName).release();
+            gDrain = DrainThread::start(gShared, &GST_KeyProc, gDrainMutexName, faultTeller()).release();
         } catch (...) {
             // Without a drain every process writes its own lines.
         }

@@ -2,13 +2,33 @@
 
 namespace vorbix {
 
-LogDrain::LogDrain(SharedHookState& shared, HookPlatform& platform)
+namespace {
+
+// Drained lines to file, with attempts: whether they are done with (in the
+// file, or on the console); false when Hold left them as they were.
+bool appendDrained(LogFile& file, LogPlatform& platform, char* bytes, std::size_t length, std::uint32_t date,
+                   Attempts attempts) noexcept {
+    if (bytes == nullptr || length == 0) return true;
+    try {
+        return file.appendOfDate(bytes, length, date, attempts) != LogFile::Appended::Held;
+    } catch (...) {
+        try {
+            platform.consoleWrite(logline::kException);
+        } catch (...) {
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
+LogDrain::LogDrain(SharedHookState& shared, HookPlatform& platform, FaultTeller* teller)
     : shared_(shared),
       platform_(platform),
       buffer_(new char[LogRing::kBytes + 1]),
-      writer_(platform),
+      file_(platform, teller),
       reader_(shared.ring, buffer_.get(), LogRing::kBytes) {
-    writer_.configure(DateRotated, shared.logDirectory, DayOfWeek);
+    file_.configure(DateRotated, shared.logDirectory, DayOfWeek);
     LogStamp stamp;
     platform_.now(stamp);
     processId_ = stamp.processId;
@@ -70,8 +90,8 @@ void LogDrain::stop() noexcept {
 bool LogDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
     const std::uint32_t now = platform_.monotonicMs();
     const bool hold = !stopping_ && (!held_ || now - heldSince_ < kHoldMs);
-    // The buffer is the drain's own: the writer may rewrite it for the console.
-    if (writer_.appendDrained(bytes, length, date, hold)) {
+    // The buffer is the drain's own: the file may rewrite it for the console.
+    if (appendDrained(file_, platform_, bytes, length, date, hold ? Attempts::Hold : Attempts::Once)) {
         held_ = false;
         return true;
     }
@@ -89,26 +109,24 @@ bool LeftoverDrain::waiting() const noexcept {
            platform_.monotonicMs() - __atomic_load_n(&ring_.heartbeat, __ATOMIC_ACQUIRE) > ring::kHeartbeatMs;
 }
 
-void LeftoverDrain::drainLocked(LogWriter& writer) noexcept {
+void LeftoverDrain::drainLocked() noexcept {
     try {
         LogStamp stamp;
         platform_.now(stamp);
         const std::uint32_t now = platform_.monotonicMs();
         // The caller's mutex says that no drain lives.
         if (!reader_.claim(stamp.processId, now, [](std::uint32_t) { return false; })) return;
-        writer_ = &writer;
+        file_.configure(DateRotated, shared_.logDirectory, DayOfWeek);
         reader_.pass(now, *this);
-        writer_ = nullptr;
         reader_.release();
     } catch (...) {
-        writer_ = nullptr;
         reader_.release();
     }
 }
 
 bool LeftoverDrain::lines(char* bytes, std::size_t length, std::uint32_t date) {
     // One attempt; a file that does not open sends them to the console.
-    return writer_ == nullptr || writer_->appendDrained(bytes, length, date, false);
+    return appendDrained(file_, platform_, bytes, length, date, Attempts::Once);
 }
 
 }  // namespace vorbix

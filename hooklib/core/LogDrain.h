@@ -7,8 +7,9 @@
 #include <atomic>
 #include <memory>
 
+#include "LogFile.h"
+#include "LogLock.h"
 #include "LogRing.h"
-#include "LogWriter.h"
 #include "Platform.h"
 #include "SharedHookState.h"
 
@@ -34,9 +35,11 @@ public:
     // as every line that finds the ring full meanwhile.
     static constexpr std::uint32_t kHoldMs = 10000;
 
-    // Its buffer and its own writer, of the files every process writes to
+    // Its buffer and its own file, of the files every process writes to
     // (the program's own writer may have gone to the console at a box).
-    LogDrain(SharedHookState& shared, HookPlatform& platform);
+    // teller: the process's, so that a fault of the folder is told once
+    // (null: one of the drain's own).
+    LogDrain(SharedHookState& shared, HookPlatform& platform, FaultTeller* teller = nullptr);
     LogDrain(const LogDrain&) = delete;
     LogDrain& operator=(const LogDrain&) = delete;
 
@@ -68,7 +71,7 @@ private:
     SharedHookState& shared_;
     HookPlatform& platform_;
     std::unique_ptr<char[]> buffer_;
-    LogWriter writer_;
+    LogFile file_;  // guarded by passLock_
     RingReader reader_;
     LogLock passLock_;  // one pass at a time: the drain's thread, or a line's
     std::uint32_t processId_ = 0;
@@ -93,24 +96,29 @@ private:
 class LeftoverDrain final : private RingReader::Sink {
 public:
     LeftoverDrain(SharedHookState& shared, LogPlatform& platform)
-        : platform_(platform), reader_(shared.ring, buffer_, sizeof buffer_), ring_(shared.ring) {}
+        : platform_(platform),
+          shared_(shared),
+          reader_(shared.ring, buffer_, sizeof buffer_),
+          ring_(shared.ring),
+          file_(platform) {}
     LeftoverDrain(const LeftoverDrain&) = delete;
     LeftoverDrain& operator=(const LeftoverDrain&) = delete;
     // Whether lines wait in a ring that no drain passes; no system call
     // but the clock's, so that every direct line may ask.
     bool waiting() const noexcept;
-    // One pass into writer's files, then the ring is given up.
-    void drainLocked(LogWriter& writer) noexcept;
+    // One pass into the log's files, then the ring is given up.
+    void drainLocked() noexcept;
 
 private:
     bool lines(char* bytes, std::size_t length, std::uint32_t date) override;
 
     LogPlatform& platform_;
+    SharedHookState& shared_;
     // Lines are handed on in buffers full: the longest line fits.
     char buffer_[ring::kMaxLineBytes + 4] = {};
     RingReader reader_;
     LogRing& ring_;
-    LogWriter* writer_ = nullptr;
+    LogFile file_;  // guarded by the drain's named mutex, which the caller holds
 };
 
 }  // namespace vorbix

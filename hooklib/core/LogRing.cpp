@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "LogWriter.h"
+#include "LogLine.h"
 
 namespace vorbix {
 
@@ -68,17 +68,8 @@ bool isRecordOf(std::uint32_t state, std::uint32_t position) {
     return !(kind == kPending && (state & kSettled) != 0);
 }
 
-void unpackDate(std::uint32_t word, LogStamp& out) {
-    out.year = static_cast<std::int32_t>(word >> 12);
-    out.month = static_cast<std::int32_t>((word >> 8) & 0xF);
-    out.day = static_cast<std::int32_t>((word >> 3) & 0x1F);
-    out.weekday = static_cast<std::int32_t>(word & 0x7);
-}
-
 std::uint32_t fileBytesOf(const LineParts& line) {
-    std::size_t bytes = line.stampLength + line.messageLength + 2;
-    for (std::size_t i = 0; i < line.messageLength; ++i) bytes += line.message[i] == '\n';
-    return static_cast<std::uint32_t>(bytes);
+    return static_cast<std::uint32_t>(line.stampLength + logline::fileLengthOf(line.message, line.messageLength));
 }
 
 bool headerSound(const LogRing& ring) noexcept {
@@ -166,19 +157,10 @@ PutResult put(LogRing& ring, std::uint32_t processId, std::uint32_t nowMs, const
     copyIn(ring, at, line.stamp, line.stampLength);
     at += static_cast<std::uint32_t>(line.stampLength);
     VORBIX_STEP(MidCopy);
-    // The message's line feeds become CR LF, as in the file.
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < line.messageLength; ++i) {
-        if (line.message[i] != '\n') continue;
-        copyIn(ring, at, line.message + from, i - from);
-        at += static_cast<std::uint32_t>(i - from);
-        copyIn(ring, at, "\r\n", 2);
-        at += 2;
-        from = i + 1;
-    }
-    copyIn(ring, at, line.message + from, line.messageLength - from);
-    at += static_cast<std::uint32_t>(line.messageLength - from);
-    copyIn(ring, at, "\r\n", 2);
+    logline::putFileForm(line.message, line.messageLength, [&](const char* piece, std::size_t count) {
+        copyIn(ring, at, piece, count);
+        at += static_cast<std::uint32_t>(count);
+    });
 
     VORBIX_STEP(BeforeMark);
     std::uint32_t expected = pending;

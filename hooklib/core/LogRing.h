@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vorbix {
+#include "LogLine.h"
 
-struct LogStamp;
+namespace vorbix {
 
 // Plain and pointer-free, part of SharedHookState. All zero: no drain has
 // ever claimed it, and writers write directly.
@@ -103,14 +103,6 @@ static_assert((LogRing::kBytes - 1) < (kLapMask & -kLapMask), "a lap is the ring
 static_assert(kHeadBytes + kMaxLineBytes + 3 <= LogRing::kBytes / 2, "the longest line fits half the ring");
 
 constexpr std::uint32_t recordBytes(std::uint32_t lineBytes) { return kHeadBytes + ((lineBytes + 3u) & ~3u); }
-
-// A line's date as its record carries it: the file it goes to is named and
-// checked by it.
-constexpr std::uint32_t packDate(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t weekday) {
-    return (static_cast<std::uint32_t>(year & 0x3FFF) << 12) | (static_cast<std::uint32_t>(month & 0xF) << 8) |
-           (static_cast<std::uint32_t>(day & 0x1F) << 3) | static_cast<std::uint32_t>(weekday & 0x7);
-}
-void unpackDate(std::uint32_t word, LogStamp& out);
 
 // Why a line did not go into the ring: the writer then writes it directly.
 enum class PutResult : std::uint8_t {

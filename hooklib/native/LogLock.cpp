@@ -6,7 +6,7 @@
 #include <thread>
 #include <new>
 
-#include "LogWriter.h"
+#include "LogLock.h"
 
 namespace vorbix {
 

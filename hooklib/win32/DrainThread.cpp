@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc)
-    : platform_(keyProc), drain_(shared, platform_) {}
+DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc, vorbix::FaultTeller* teller)
+    : platform_(keyProc), drain_(shared, platform_, teller) {}
 
 void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
     // FNV-1a over the upper-cased UTF-16 path, as the program's machine-wide
@@ -22,19 +22,19 @@ void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
 }
 
 std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
-                                                const char* mutexName) {
-    std::unique_ptr<DrainThread> self(new DrainThread(shared, keyProc));
+                                                const char* mutexName, vorbix::FaultTeller* teller) {
+    std::unique_ptr<DrainThread> self(new DrainThread(shared, keyProc, teller));
     std::snprintf(self->mutexName_, sizeof self->mutexName_, "%s", mutexName);
-    self->stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    self->tried_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (self->stop_ == nullptr || self->tried_ == nullptr) return nullptr;
+    self->stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    self->tried_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!self->stop_ || !self->tried_) return nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                             reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&DrainThread::run)), &self->module_))
         return nullptr;
     // A small stack: the drain's deepest call is the writer's append.
-    self->thread_ = CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (self->thread_ == nullptr) {
+    self->thread_.reset(CreateThread(nullptr, kStackBytes, &DrainThread::run, self.get(),
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!self->thread_) {
         FreeLibrary(self->module_);
         self->module_ = nullptr;
         return nullptr;
@@ -42,29 +42,23 @@ std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared,
     // The ring is taken before the caller hooks anything: the hooked
     // program's first lines find the heartbeat. A thread that is slow to
     // try the mutex takes the ring itself, later.
-    WaitForSingleObject(self->tried_, kMutexTriedWaitMs);
+    WaitForSingleObject(self->tried_.get(), kMutexTriedWaitMs);
     self->drain_.step();
     return self;
 }
 
-DrainThread::~DrainThread() {
-    if (thread_ != nullptr) CloseHandle(thread_);
-    if (tried_ != nullptr) CloseHandle(tried_);
-    if (stop_ != nullptr) CloseHandle(stop_);
-}
-
 bool DrainThread::stop(DWORD waitMs) {
-    if (thread_ == nullptr) return true;
-    SetEvent(stop_);
-    return WaitForSingleObject(thread_, waitMs) == WAIT_OBJECT_0;
+    if (!thread_) return true;
+    SetEvent(stop_.get());
+    return WaitForSingleObject(thread_.get(), waitMs) == WAIT_OBJECT_0;
 }
 
-bool DrainThread::takeMutex(HANDLE& mutex) {
+bool DrainThread::takeMutex(vorbix::win32::UniqueHandle& mutex) {
     // Access denied: a drain of another user (one started as administrator)
     // made it, and lives.
-    if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, mutexName_);
-    if (mutex == nullptr) return false;
-    const DWORD result = WaitForSingleObject(mutex, 0);
+    if (!mutex) mutex.reset(CreateMutexA(nullptr, FALSE, mutexName_));
+    if (!mutex) return false;
+    const DWORD result = WaitForSingleObject(mutex.get(), 0);
     // Abandoned: its holder died, killed or ended without its stop.
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
@@ -72,18 +66,19 @@ bool DrainThread::takeMutex(HANDLE& mutex) {
 DWORD WINAPI DrainThread::run(void* parameter) {
     DrainThread& self = *static_cast<DrainThread*>(parameter);
     const HMODULE module = self.module_;
-    HANDLE mutex = nullptr;
+    vorbix::win32::UniqueHandle mutex;
     bool held = self.takeMutex(mutex);
     self.drain_.livenessTaken(held);
-    SetEvent(self.tried_);
+    SetEvent(self.tried_.get());
     for (;;) {
         // Another drain lives: this one waits for its end, one period at a time.
         if (!held && (held = self.takeMutex(mutex))) self.drain_.livenessTaken(true);
         const DWORD wait = self.drain_.step();
-        if (WaitForSingleObject(self.stop_, wait) != WAIT_TIMEOUT) break;
+        if (WaitForSingleObject(self.stop_.get(), wait) != WAIT_TIMEOUT) break;
     }
     self.drain_.stop();
-    if (held) ReleaseMutex(mutex);
-    if (mutex != nullptr) CloseHandle(mutex);
+    if (held) ReleaseMutex(mutex.get());
+    // The thread ends inside the call below, which runs no destructor.
+    mutex.reset();
     FreeLibraryAndExitThread(module, 0);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "LogDrain.h"
+#include "OwnedHandle.h"
 #include "SharedHookState.h"
 #include "Win32Platform.h"
 
@@ -22,9 +23,11 @@ public:
     // The thread, started; null when it could not be. The ring is taken
     // before this returns, on the caller (before its first hook goes in),
     // once the thread holds the mutex.
+    // teller: how the process tells a fault of its log folder (its
+    // writer's), so that the drain's file tells it no second time.
     static std::unique_ptr<DrainThread> start(vorbix::SharedHookState& shared, HOOKPROC keyProc,
-                                              const char* mutexName);
-    ~DrainThread();
+                                              const char* mutexName, vorbix::FaultTeller* teller);
+    ~DrainThread() = default;
     DrainThread(const DrainThread&) = delete;
     DrainThread& operator=(const DrainThread&) = delete;
 
@@ -39,20 +42,20 @@ private:
     static constexpr SIZE_T kStackBytes = 256 * 1024;
     // How long the start waits for the thread to try the mutex.
     static constexpr DWORD kMutexTriedWaitMs = 1000;
-    DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc);
+    DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc, vorbix::FaultTeller* teller);
     static DWORD WINAPI run(void* self);
     // On the drain's thread: the mutex, created and taken if it is free or
     // its holder died. A mutex is its taker's thread's: it is released on
     // the thread that took it, as the thread ends.
-    bool takeMutex(HANDLE& mutex);
+    bool takeMutex(vorbix::win32::UniqueHandle& mutex);
 
     // A platform of its own: the writer's file error is kept per platform.
     Win32Platform platform_;
     vorbix::LogDrain drain_;
     char mutexName_[96] = {};
-    HANDLE stop_ = nullptr;
-    HANDLE tried_ = nullptr;  // set once the thread has tried the mutex
-    HANDLE thread_ = nullptr;
+    vorbix::win32::UniqueHandle stop_;
+    vorbix::win32::UniqueHandle tried_;  // set once the thread has tried the mutex
+    vorbix::win32::UniqueHandle thread_;
     // The thread's reference on the library, so that a FreeLibrary while it
     // runs does not unmap its code; it gives it back as it ends.
     HMODULE module_ = nullptr;

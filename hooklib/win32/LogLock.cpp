@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "LogWriter.h"
+#include "LogLock.h"
 
 namespace vorbix {
 

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "Cp932.h"
+#include "LogFile.h"
+#include "OwnedHandle.h"
 #include "SystemErrorText.h"
 
 namespace {
@@ -62,12 +64,11 @@ void Win32LogPlatform::now(vorbix::LogStamp& out) {
 std::uint32_t Win32LogPlatform::monotonicMs() { return GetTickCount(); }
 
 std::uint32_t Win32LogPlatform::fileSize(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0xFFFFFFFFu;
-    const DWORD size = GetFileSize(file, nullptr);
-    CloseHandle(file);
-    return size;
+    const vorbix::win32::UniqueFile file(CreateFileA(path, GENERIC_READ,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return 0xFFFFFFFFu;
+    return GetFileSize(file.get(), nullptr);
 }
 
 vorbix::LogPlatform::DirResult Win32LogPlatform::createDirectory(const char* path) {
@@ -143,10 +144,10 @@ int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::siz
                                    const vorbix::LogDate* keep) {
     // Read, write and delete sharing let other writers, readers and a
     // program that moves or deletes the log in at any time.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const vorbix::win32::UniqueFile owned(CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned.valid()) {
         lastFileError_ = GetLastError();
         return errnoOf(lastFileError_);
     }
@@ -158,6 +159,7 @@ int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::siz
     // check runs under the same lock: two processes starting a new day both
     // find the old file, but only the first empties it, and the second finds
     // the first's line of today.
+    const HANDLE file = owned.get();
     OVERLAPPED region{};
     region.OffsetHigh = 1;  // at 4 GiB
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region) != 0;
@@ -169,7 +171,6 @@ int Win32LogPlatform::appendToFile(const char* path, const char* bytes, std::siz
     if (ok) ok = SetFilePointerEx(file, zero, nullptr, FILE_END);
     if (ok) ok = WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &region);
-    CloseHandle(file);
     // The file was opened: a failed or short write is no open error to be
     // retried (a retry would append the line's first part twice).
     return ok && written == length ? 0 : kAppendWriteFailed;

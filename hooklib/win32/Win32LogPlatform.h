@@ -2,7 +2,7 @@
 // The hook library's full platform derives from it.
 #pragma once
 
-#include "LogWriter.h"
+#include "LogLine.h"
 #include "Platform.h"
 
 class Win32LogPlatform : public virtual vorbix::LogPlatform {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "OwnedHandle.h"
 #include "SharedHookState.h"
 
 namespace {
@@ -132,13 +133,11 @@ std::uint32_t Win32Platform::lastError() { return GetLastError(); }
 std::uint32_t Win32Platform::currentThreadId() { return GetCurrentThreadId(); }
 
 bool Win32Platform::processRuns(std::uint32_t processId) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    const vorbix::win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     // Only a process that is gone makes the id invalid; one of higher
     // rights refuses the open and still runs.
-    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
-    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return runs;
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void Win32Platform::modulePath(vorbix::ModuleHandle module, char* out, std::size_t size) {

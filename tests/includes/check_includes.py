@@ -24,13 +24,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ARCHITECTURE = os.path.join("docs", "architecture.md")
 SECTION = "## Layers: which file may include which"
 
-# Includes that still run back up, each until the change that removes it: the
-# check lets them pass, and fails once one is gone, so that its entry goes too.
-KNOWN_BACK_UP_INCLUDES = {
-    # LogStamp alone: it leaves LogWriter when the log is split.
-    ("hooklib/core/LogRing.cpp", "hooklib/core/LogWriter.h"),
-}
-
 
 def unit(path):
     """A file without its ending: a header and its .cpp are one unit."""
@@ -151,7 +144,6 @@ def check(root):
     orders = read_order(root)
     graph = includes(root, failures)
     everything = sources(root, RESOLVED)
-    seen_known = set()
     units = {}
     for path, targets in graph.items():
         folder = path.split("/", 1)[0]
@@ -162,9 +154,6 @@ def check(root):
             continue
         for target in targets:
             if unit(target) == unit(path):
-                continue
-            if (path, target) in KNOWN_BACK_UP_INCLUDES:
-                seen_known.add((path, target))
                 continue
             units.setdefault(unit(path), set()).add(unit(target))
             theirs = layer_of(order, target)
@@ -177,8 +166,6 @@ def check(root):
         for _, entry in order:
             if not any(p.startswith(entry) if entry.endswith("/") else unit(p) == entry for p in everything):
                 failures.append("%s lists %s in the layers of %s/, which names no file" % (ARCHITECTURE, entry, folder))
-    for path, target in sorted(KNOWN_BACK_UP_INCLUDES - seen_known):
-        failures.append("%s no longer includes %s: remove it from KNOWN_BACK_UP_INCLUDES" % (path, target))
     for group in circles(units):
         failures.append("these include each other in a circle: " + " ".join(group))
     return failures, graph
@@ -192,9 +179,7 @@ def draw(root, folder):
     by_unit = {}
     for path, targets in graph.items():
         if path.startswith(folder + "/"):
-            by_unit.setdefault(unit(path), set()).update(
-                unit(t) + (" (known back-up include)" if (path, t) in KNOWN_BACK_UP_INCLUDES else "")
-                for t in targets if unit(t) != unit(path))
+            by_unit.setdefault(unit(path), set()).update(unit(t) for t in targets if unit(t) != unit(path))
     layers = {}
     for name in by_unit:
         layers.setdefault(layer_of(order, name + ".h") or layer_of(order, name + ".cpp"), []).append(name)
@@ -217,7 +202,7 @@ PLANTS = [
     ("a file in no layer", [("app/core/Stray.h", "append", "#pragma once")], "no layer"),
     ("an entry whose files are gone", [("app/core/SingleCopy.h", "delete", None),
                                        ("app/core/SingleCopy.cpp", "delete", None)], "names no file"),
-    ("the known exception gone", [("hooklib/core/LogRing.cpp", "drop", '#include "LogWriter.h"')], "no longer"),
+    ("back up in hooklib/core", [("hooklib/core/LogRing.cpp", "append", '#include "LogWriter.h"')], "back up"),
 ]
 
 
@@ -225,16 +210,9 @@ def plant(tree, path, action, text):
     full = os.path.join(tree, path)
     if action == "delete":
         os.remove(full)
-    elif action == "append":
+    else:
         with open(full, "a", encoding="utf-8") as f:
             f.write(text + "\n")
-    else:
-        with open(full, encoding="utf-8") as f:
-            lines = f.readlines()
-        if not any(line.strip() == text for line in lines):
-            raise SystemExit("FAIL: %s has no line %r to take out" % (path, text))
-        with open(full, "w", encoding="utf-8") as f:
-            f.writelines(line for line in lines if line.strip() != text)
 
 
 def self_test(root):
@@ -282,8 +260,7 @@ def main(argv):
     if failures:
         return 1
     count = sum(len(t) for t in graph.values())
-    print("%d files of app/ and hooklib/, %d includes: no include back up, no circle; known exceptions: %s"
-          % (len(graph), count, ", ".join("%s -> %s" % k for k in sorted(KNOWN_BACK_UP_INCLUDES)) or "none"))
+    print("%d files of app/ and hooklib/, %d includes: no include back up, no circle" % (len(graph), count))
     return 0
 
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "FakeLogPlatform.h"
-#include "LogRing.h"
+#include "LogFile.h"
+#include "LogLine.h"
 #include "LogWriter.h"
 #include "TextCodes.h"
 
@@ -142,10 +143,10 @@ TEST(LogFolderRetry, EveryFolderFaultIsTriedAgainOnceAMinuteAndTheFirstLineBackS
     }
 }
 
-// A line of a hooked program (one attempt) and the drain's lines keep the
-// minute that the program's line began: a retry of theirs that fails holds
-// the file another minute, and the drain's lines may be the first back.
-TEST(LogFolderRetry, QuietLinesAndTheDrainKeepTheMinuteOfAHeldFolder) {
+// A line of a hooked program (one attempt) keeps the minute that the
+// program's line began: a retry of its that fails holds the file another
+// minute, and it may be the first line back.
+TEST(LogFolderRetry, QuietLinesKeepTheMinuteOfAHeldFolder) {
     FakeLogPlatform fake;
     kFaults[0].make(fake);
     LogWriter writer(fake);
@@ -155,18 +156,9 @@ TEST(LogFolderRetry, QuietLinesAndTheDrainKeepTheMinuteOfAHeldFolder) {
     writer.write(1, "%s", "fault");
     std::size_t tried = appendsTried(fake);
 
-    // Drained lines of a hooked program, as the ring holds them (the
-    // console's form is made in place).
-    const std::uint32_t date = ring::packDate(2003, 2, 14, 6);
-    const auto drain = [&] {
-        std::string drained = "2003-02-14 09:05:30.000 0BAD-0001> hooked\r\n";
-        return writer.appendDrained(&drained[0], drained.size(), date, true);
-    };
-
     at(fake, 30);
     writer.writeOnce(1, "%s", "key");
-    EXPECT_TRUE(drain()) << "held: the console has them";
-    EXPECT_EQ(appendsTried(fake), tried);
+    EXPECT_EQ(appendsTried(fake), tried) << "held: the console has it";
     at(fake, 60);
     writer.writeOnce(1, "%s", "key, a minute on");
     EXPECT_EQ(appendsTried(fake), tried + 1);
@@ -174,19 +166,91 @@ TEST(LogFolderRetry, QuietLinesAndTheDrainKeepTheMinuteOfAHeldFolder) {
     writer.writeOnce(1, "%s", "key");
     EXPECT_EQ(appendsTried(fake), tried + 1) << "the minute counts from the quiet line's attempt";
     at(fake, 120);
-    EXPECT_FALSE(drain()) << "tried and left to the drain";
+    writer.writeOnce(1, "%s", "key, tried");
     EXPECT_EQ(appendsTried(fake), tried + 2);
     at(fake, 150);
-    EXPECT_TRUE(drain()) << "the minute counts from the drain's attempt";
-    EXPECT_EQ(appendsTried(fake), tried + 2);
+    writer.writeOnce(1, "%s", "key");
+    EXPECT_EQ(appendsTried(fake), tried + 2) << "the minute counts from the last attempt";
     EXPECT_EQ(shown.notices.size(), 1u) << "quiet lines tell nothing";
 
     kFaults[0].mend(fake);
     at(fake, 180);
-    EXPECT_TRUE(drain());
+    writer.writeOnce(1, "%s", "hooked");
     EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (Lines{kWrittenAgain, "hooked"}));
     ASSERT_EQ(shown.notices.size(), 2u);
     EXPECT_EQ(shown.notices[1], kResumedNotice);
+}
+
+// The drain appends with a file of its own: while the folder is at fault,
+// its lines are left in the ring (Hold) or go to the console (Once), a held
+// file is tried again once a minute, and it tells nothing itself.
+TEST(LogFolderRetry, TheDrainsFileHoldsItsLinesAndTellsNothing) {
+    FakeLogPlatform fake;
+    kFaults[0].make(fake);
+    LogWriter writer(fake);
+    writer.configure(DateRotated, kDirectory, DayOfWeek);
+    Shown shown;
+    writer.setNotice(&Shown::record, &shown);
+    writer.write(1, "%s", "fault");
+    LogFile drainFile(fake, &writer.faultTeller());
+    drainFile.configure(DateRotated, kDirectory, DayOfWeek);
+    std::size_t tried = appendsTried(fake);
+
+    // Drained lines of a hooked program, as the ring holds them (the
+    // console's form is made in place).
+    const std::uint32_t date = packDate(2003, 2, 14, 6);
+    const auto drain = [&](Attempts attempts) {
+        std::string drained = "2003-02-14 09:05:30.000 0BAD-0001> hooked\r\n";
+        return drainFile.appendOfDate(&drained[0], drained.size(), date, attempts);
+    };
+
+    at(fake, 30);
+    EXPECT_EQ(drain(Attempts::Hold), LogFile::Appended::Held) << "tried, and left to the drain";
+    EXPECT_EQ(appendsTried(fake), tried + 1);
+    EXPECT_EQ(drain(Attempts::Once), LogFile::Appended::Console);
+    EXPECT_EQ(appendsTried(fake), tried + 2);
+    EXPECT_EQ(shown.notices.size(), 1u) << "the drain's file tells nothing";
+
+    kFaults[0].mend(fake);
+    at(fake, 60);
+    EXPECT_EQ(drain(Attempts::Hold), LogFile::Appended::Written);
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (Lines{"hooked"}));
+    EXPECT_EQ(shown.notices.size(), 1u) << "the fault's end is told by the file that told it";
+    writer.write(1, "%s", "back");
+    EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (Lines{"hooked", kWrittenAgain, "back"}));
+    ASSERT_EQ(shown.notices.size(), 2u);
+    EXPECT_EQ(shown.notices[1], kResumedNotice);
+}
+
+// One process, two log files (the writer's and the drain's): a fault of the
+// folder is told once, not once per file; without the shared teller each
+// file would tell it.
+TEST(LogFolderRetry, AProcessTellsAFaultOnceHoweverManyFilesMeetIt) {
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one teller" : "a teller each");
+        FakeLogPlatform fake;
+        kFaults[0].make(fake);
+        FaultTeller teller;
+        Shown shown;
+        teller.setNotice(&Shown::record, &shown);
+        FaultTeller other;
+        other.setNotice(&Shown::record, &shown);
+        LogFile first(fake, &teller);
+        LogFile second(fake, shared ? &teller : &other);
+        LogStamp stamp;
+        fake.now(stamp);
+        const auto line = [&](LogFile& file, const char* text) {
+            file.fileNames(stamp);
+            std::string bytes = std::string("2003-02-14 09:05:07.045 01A4-0F2C> ") + text + "\r\n";
+            return file.append(&bytes[0], bytes.size(), file.begin(stamp, bytes.size()), Attempts::RetryAndAsk);
+        };
+        for (LogFile* file : {&first, &second}) {
+            file->configure(DateRotated, kDirectory, DayOfWeek);
+            EXPECT_EQ(line(*file, "fault"), LogFile::Appended::Console);
+        }
+        EXPECT_EQ(shown.notices.size(), shared ? 1u : 2u);
+        EXPECT_TRUE(fake.boxes.empty());
+    }
 }
 
 // The end of a fault is said by the notice, only where the fault was said:

@@ -8,7 +8,7 @@ vorbix_wine_test(bitness_window
   TIMEOUT 120 I386)
 target_include_directories(bitness_window PRIVATE ${CMAKE_SOURCE_DIR}/app/win32/program ${CMAKE_SOURCE_DIR}/app/win32/common
                                                   ${CMAKE_SOURCE_DIR}/app/core
-                                                  ${CMAKE_SOURCE_DIR}/hooklib/core)
+                                                  ${CMAKE_SOURCE_DIR}/hooklib/core ${CMAKE_SOURCE_DIR}/hooklib)
 add_dependencies(bitness_window fixture_window)  # hook.cmake
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   get_filename_component(default_i686_bin ${CMAKE_BINARY_DIR}/../windows/bin ABSOLUTE)

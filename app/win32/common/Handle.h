@@ -1,38 +1,13 @@
-// Kernel handles with their closers: closed once, by whoever owns them last.
+// The program's handle owners: the library's (UniqueHandle, UniqueFile), and
+// a wait that handles sent messages.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
+#include "win32/OwnedHandle.h"
 
 namespace vorbix {
 namespace win32 {
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const noexcept {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-};
-// Null when there is none (the thread and mutex calls give null on failure).
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-// A file handle: CreateFileA gives INVALID_HANDLE_VALUE on failure, not null,
-// so it has an owner of its own.
-class UniqueFile {
-public:
-    explicit UniqueFile(HANDLE file) : file_(file) {}
-    ~UniqueFile() {
-        if (valid()) CloseHandle(file_);
-    }
-    UniqueFile(const UniqueFile&) = delete;
-    UniqueFile& operator=(const UniqueFile&) = delete;
-
-    bool valid() const { return file_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return file_; }
-
-private:
-    HANDLE file_;
-};
 
 // Waits at most timeoutMs for handle (a thread's end), handling the messages
 // sent to the calling thread meanwhile: the thread waited for may send to one

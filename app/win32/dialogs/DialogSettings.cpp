@@ -19,8 +19,8 @@ constexpr int kPrefixIds[kTargetCount] = {IDC_PREFIX1, IDC_PREFIX2, IDC_PREFIX3}
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library)
-    : Dialog(IDD_SETTINGS, nullptr), library_(library), model_(state, profile, *this) {}
+SettingsDialog::SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& exports)
+    : Dialog(IDD_SETTINGS, nullptr), exports_(exports), model_(state, profile, *this) {}
 
 void SettingsDialog::doDataExchange() {
     for (int n = 0; n < kTargetCount; ++n) {
@@ -86,7 +86,7 @@ void SettingsDialog::logName(char* out, std::size_t size) {
     if (size == 0) return;
     out[0] = 0;
     // A longer name is cut on a whole character, as every text of ours.
-    const std::string name = library_.GetLogName();
+    const std::string name = exports_.GetLogName();
     cp932::append(out, size, 0, name.c_str(), name.size());
 }
 
@@ -100,9 +100,9 @@ int SettingsDialog::weekday() {
 
 void SettingsDialog::connectMonitor(bool on) {
     if (on)
-        library_.SetScanOutput(keystrokeMonitor_.handle(), modeMonitor_.handle(), imeMonitor_.handle());
+        exports_.SetScanOutput(keystrokeMonitor_.handle(), modeMonitor_.handle(), imeMonitor_.handle());
     else
-        library_.SetScanOutput(nullptr, nullptr, nullptr);
+        exports_.SetScanOutput(nullptr, nullptr, nullptr);
 }
 
 void SettingsDialog::makeTopmost() { SetWindowPos(handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
@@ -133,7 +133,7 @@ bool SettingsDialog::sampleSettings(const void*& bytes, std::size_t& size) {
     return bytes != nullptr;
 }
 
-void SettingsDialog::logLine(const char* text) { library_.LogPrintf(1, "%s", text); }
+void SettingsDialog::logLine(const char* text) { exports_.LogPrintf(1, "%s", text); }
 
 }  // namespace win32
 }  // namespace vorbix

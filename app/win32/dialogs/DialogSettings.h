@@ -1,10 +1,10 @@
 // SettingsDialog: template 105 over the settings dialog's model. Created
 // without a parent on a dialog thread of its own and run modally there:
 //
-//   vorbix::win32::SettingsDialog dialog(state, profile, library);
+//   vorbix::win32::SettingsDialog dialog(state, profile, exports);
 //   if (dialog.DoModal() == IDOK || dialog.wroteSettings()) ... ask for the reload
 //
-// state, profile and library outlive the dialog. The program's imports of
+// state, profile and exports outlive the dialog. The program's imports of
 // Vorbix.dll (CVorbix) are resolved where the program is linked.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace win32 {
 
 class SettingsDialog : public Dialog, private SettingsDialogView {
 public:
-    SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& library);
+    SettingsDialog(AppState& state, ProfileSource& profile, CVorbix& exports);
 
     // Whether OK wrote any key, also when a later write failed and the user
     // then cancelled: the file then differs from what the program loaded.
@@ -68,7 +68,7 @@ private:
     EditControl modeMonitor_;
     EditControl imeMonitor_;
 
-    CVorbix& library_;
+    CVorbix& exports_;
     SettingsDialogModel model_;
 };
 

@@ -6,7 +6,7 @@
 
 namespace vorbix {
 
-SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library,
+SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE module,
                                HookLibrary& log) {
     std::snprintf(sessionName_, sizeof sessionName_, "%s", sessionName);
     if (heldByAnother(MutexScope::Session, sessionName_, session_, log)) {
@@ -16,7 +16,7 @@ SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefi
     // Long paths are not supported by the program anyway; a path that cannot
     // be read leaves the name of the bare prefix, still one per build.
     wchar_t path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameW(library, path, MAX_PATH);
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) path[0] = 0;
     machineName(machinePrefix, path, machineName_, sizeof machineName_);
     if (heldByAnother(MutexScope::Machine, machineName_, machine_, log)) held_ = Held::Machine;

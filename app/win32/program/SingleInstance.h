@@ -25,7 +25,7 @@ public:
     // machine-wide one's name ("Global\\..."), to which the hash of the
     // library's full path is appended. The session's is asked first. What
     // each mutex found is logged, unless it was created.
-    SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE library, HookLibrary& log);
+    SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE module, HookLibrary& log);
 
     // Which mutex another copy holds; None when this copy is the only one.
     Held held() const { return held_; }

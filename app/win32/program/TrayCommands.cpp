@@ -36,24 +36,24 @@ BOOL CALLBACK findDialogWindow(HWND window, LPARAM found) {
 }
 }  // namespace
 
-TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library,
+TrayCommands::TrayCommands(AppState& state, Win_TrayIcon& trayIcon, ProfileSource& profile, CVorbix& exports,
                            ProgramExit& exit)
     : state_(state),
-      tray_(tray),
+      trayIcon_(trayIcon),
       profile_(profile),
-      library_(library),
+      exports_(exports),
       exit_(exit),
       menu_(*this, state.quitRequested, state.reloadRequested, state.pause),
       runningMessage_(runningCopyMessage()) {}
 
 TrayCommands::~TrayCommands() {
-    if (tray_.hiddenWindow() != nullptr) RemovePropA(tray_.hiddenWindow(), kCommandsProperty);
+    if (trayIcon_.hiddenWindow() != nullptr) RemovePropA(trayIcon_.hiddenWindow(), kCommandsProperty);
 }
 
 bool TrayCommands::install() {
-    const HWND window = tray_.hiddenWindow();
+    const HWND window = trayIcon_.hiddenWindow();
     if (window == nullptr || !SetPropA(window, kCommandsProperty, this)) return false;
-    return tray_.Subclass(&TrayCommands::TrayCommandProc);
+    return trayIcon_.Subclass(&TrayCommands::TrayCommandProc);
 }
 
 LRESULT CALLBACK TrayCommands::TrayCommandProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -111,13 +111,13 @@ LRESULT TrayCommands::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (!quitBefore && state_.quitRequested.load() != 0) {
         // The exit is decided here: the end's lines, the watch thread's
         // among them, must not wait for the log.
-        library_.LogWithoutWaits();
+        exports_.LogWithoutWaits();
         // A message sent from another thread is handled inside GetMessageA,
         // which the loop's quit test would not see until the next posted one.
         PostMessageA(window, WM_NULL, 0, 0);
     }
     if (message == WM_CLOSE) return 0;
-    return tray_.CallPreviousProc(window, message, wParam, lParam);
+    return trayIcon_.CallPreviousProc(window, message, wParam, lParam);
 }
 
 void TrayCommands::showRunning() {
@@ -125,12 +125,12 @@ void TrayCommands::showRunning() {
     // watch thread's alone.
     Balloon shown;
     alreadyRunning(kThisBuild, shown);
-    Win32HookLibrary log(library_);
+    Win32HookLibrary log(exports_);
     logBalloon(log, shown);
-    tray_.showBalloon(shown.title, shown.text, shown.icon);
+    trayIcon_.showBalloon(shown.title, shown.text, shown.icon);
 }
 
-void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { tray_.SetPopupMenu(menuId, true); }
+void TrayCommands::setRightButtonMenu(std::uint32_t menuId) { trayIcon_.SetPopupMenu(menuId, true); }
 
 bool TrayCommands::confirmExit() {
     return MessageBoxA(nullptr, texts::kConfirmExit, VORBIX_PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -188,14 +188,14 @@ void TrayCommands::bringDialogForward() {
     AttachThreadInput(foregroundThread, GetCurrentThreadId(), FALSE);
 }
 
-void TrayCommands::repostClose() { PostMessageA(tray_.hiddenWindow(), WM_CLOSE, 0, 0); }
+void TrayCommands::repostClose() { PostMessageA(trayIcon_.hiddenWindow(), WM_CLOSE, 0, 0); }
 
 void TrayCommands::switchStartup() {
-    Win32HookLibrary log(library_);
+    Win32HookLibrary log(exports_);
     vorbix::switchStartup(startup_, log);
 }
 
-void TrayCommands::log(const char* text) { library_.LogPrintf(1, "%s", text); }
+void TrayCommands::log(const char* text) { exports_.LogPrintf(1, "%s", text); }
 
 bool TrayCommands::dialogMayOpen() const {
     // The thread's queue first, so that the close can be posted to it from
@@ -212,7 +212,7 @@ DWORD WINAPI TrayCommands::SettingsDialogThread(void* self) {
     bool confirmed = false;
     try {
         if (commands.dialogMayOpen()) {
-            win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.library_);
+            win32::SettingsDialog dialog(commands.state_, commands.profile_, commands.exports_);
             // Cancel after an OK whose writes failed part-way: the keys written
             // are in the file, so the program reloads it as after OK.
             confirmed = dialog.DoModal() == IDOK || dialog.wroteSettings();

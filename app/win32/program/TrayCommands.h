@@ -29,7 +29,7 @@ public:
 class TrayCommands : public TrayMenuPlatform {
 public:
     // All outlive the tray window's last message and every dialog thread.
-    TrayCommands(AppState& state, Win_TrayIcon& tray, ProfileSource& profile, CVorbix& library, ProgramExit& exit);
+    TrayCommands(AppState& state, Win_TrayIcon& trayIcon, ProfileSource& profile, CVorbix& exports, ProgramExit& exit);
     ~TrayCommands() override;
     TrayCommands(const TrayCommands&) = delete;
     TrayCommands& operator=(const TrayCommands&) = delete;
@@ -70,9 +70,9 @@ private:
     void showRunning();
 
     AppState& state_;
-    Win_TrayIcon& tray_;
+    Win_TrayIcon& trayIcon_;
     ProfileSource& profile_;
-    CVorbix& library_;
+    CVorbix& exports_;
     ProgramExit& exit_;
     TrayMenu menu_;
     const UINT runningMessage_;

@@ -56,24 +56,24 @@ HookResult Win32HookLibrary::hook(WindowHandle window, std::int32_t mode) {
 
 std::int32_t Win32HookLibrary::unhook() { return GST_UNHOOK(); }
 
-void Win32HookLibrary::keyTrace(bool on) { library_.KeyTrace(on); }
+void Win32HookLibrary::keyTrace(bool on) { exports_.KeyTrace(on); }
 
-void Win32HookLibrary::pravikon(bool on) { library_.Pravikon(on); }
+void Win32HookLibrary::pravikon(bool on) { exports_.Pravikon(on); }
 
 void Win32HookLibrary::setScanMap(const ScanMap& table) {
-    library_.SetScanMap(reinterpret_cast<const int*>(&table));
+    exports_.SetScanMap(reinterpret_cast<const int*>(&table));
 }
 
-void Win32HookLibrary::logLine(const char* text) { library_.LogPrintf(1, "%s", text); }
+void Win32HookLibrary::logLine(const char* text) { exports_.LogPrintf(1, "%s", text); }
 
-void Win32HookLibrary::logWithoutWaits() { library_.LogWithoutWaits(); }
+void Win32HookLibrary::logWithoutWaits() { exports_.LogWithoutWaits(); }
 
-void Win32TrayView::changeIcon(int iconId) { tray_.ChangeIcon(iconId); }
+void Win32TrayView::changeIcon(int iconId) { trayIcon_.ChangeIcon(iconId); }
 
-void Win32TrayView::setTooltip(const char* text) { tray_.setTooltip(text); }
+void Win32TrayView::setTooltip(const char* text) { trayIcon_.setTooltip(text); }
 
 void Win32TrayView::showBalloon(const char* title, const char* text, BalloonIcon icon) {
-    tray_.showBalloon(title, text, icon);
+    trayIcon_.showBalloon(title, text, icon);
 }
 
 }  // namespace vorbix

@@ -35,7 +35,7 @@ private:
 // Calls on the program's one CVorbix object, which outlives every user.
 class Win32HookLibrary : public HookLibrary {
 public:
-    explicit Win32HookLibrary(CVorbix& library) : library_(library) {}
+    explicit Win32HookLibrary(CVorbix& exports) : exports_(exports) {}
     HookResult hook(WindowHandle window, std::int32_t mode) override;
     std::int32_t unhook() override;
     void keyTrace(bool on) override;
@@ -45,18 +45,18 @@ public:
     void logWithoutWaits() override;
 
 private:
-    CVorbix& library_;
+    CVorbix& exports_;
 };
 
 class Win32TrayView : public TrayView {
 public:
-    explicit Win32TrayView(Win_TrayIcon& tray) : tray_(tray) {}
+    explicit Win32TrayView(Win_TrayIcon& trayIcon) : trayIcon_(trayIcon) {}
     void changeIcon(int iconId) override;
     void setTooltip(const char* text) override;
     void showBalloon(const char* title, const char* text, BalloonIcon icon) override;
 
 private:
-    Win_TrayIcon& tray_;
+    Win_TrayIcon& trayIcon_;
 };
 
 inline HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
