@@ -354,16 +354,17 @@ SIZE_T committedBytes(HANDLE process) {
 // Two targets that take the front from each other as fast as this thread
 // can switch them: the watch hooks no more than its bound allows (20
 // passes a second beyond the period's 10, and each hook takes a pass), and
-// its memory stays as it was.
+// its memory stays as it was. The targets hand the focus to a screen, so
+// that Wine 8.0 too raises an event for each change.
 TEST_F(AppWatch, ATargetTakingTheFrontHundredsOfTimesASecondGivesBoundedHooksAndFlatMemory) {
     constexpr DWORD kBurstMs = 3000;
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
-    ProgramRun::Fixture* first = run.startFixture();
-    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト");
+    ProgramRun::Fixture* first = run.startFixture("", "", "screen");
+    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト", "", "screen");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(harness::bringToFront(first->window, first->threadId, 5000));
+    ASSERT_TRUE(takeFront(first->window, first->threadId));
     ASSERT_TRUE(run.startProgram()) << "no tray window";
     ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0);
     // The changes of the front that this thread saw.
