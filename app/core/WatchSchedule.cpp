@@ -25,14 +25,17 @@ WatchWake WatchSchedule::beginPass(std::uint64_t nowMs) {
         if (extraCount_ < kExtraPassesPerSecond) ++extraCount_;
     }
     started_ = true;
+    passRunning_ = true;
     eventDue_ = false;
     releaseDue_ = false;
     return wake;
 }
 
-void WatchSchedule::endPass(std::uint64_t nowMs, bool released) {
+void WatchSchedule::endPass(std::uint64_t nowMs, bool released, std::uintptr_t front) {
     lastEnd_ = nowMs;
     releaseDue_ = released;
+    passRunning_ = false;
+    frontSeen_ = front;
 }
 
 }  // namespace vorbix

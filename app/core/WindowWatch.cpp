@@ -48,6 +48,7 @@ bool WindowWatch::pass() {
     }
 
     const WindowHandle foreground = windows_.foregroundWindow();
+    frontSeen_ = foreground;
     if (foreground != refusedWindow_) refusedWindow_ = 0;
     if (hooked()) {
         const WindowHandle window = state_.targets.hookedWindow;

@@ -54,6 +54,9 @@ public:
     // window now in front is looked at by the next pass, which need not
     // wait for the period.
     bool releasedInPass() const { return released_ && !hooked(); }
+    // The window in front as the last pass that looked read it (0 for none);
+    // a paused pass does not look and leaves it as it was.
+    WindowHandle frontSeen() const { return frontSeen_; }
     // The thread's window events could not be registered (error: the
     // system's code): its one line, and the passes go on by the period.
     void windowEventsNotReceived(std::uint32_t error);
@@ -96,6 +99,7 @@ private:
     // The window whose hook failed, while it stays in front; 0 once another
     // window (or none) was in front, so that it is tried again when it returns.
     WindowHandle refusedWindow_ = 0;
+    WindowHandle frontSeen_ = 0;
     bool paused_ = false;  // the pause this thread last acted on
     bool released_ = false;  // the pass in progress (or the last) called GST_UNHOOK
 };

@@ -1,4 +1,5 @@
-// The block in which focus_bare stamps the foreground events it hears, and
+// The block in which focus_bare stamps the foreground and focus events it
+// hears (each with its window; a focus event's top-level window), and
 // the clock both programs stamp with: the system time in 100 ns ticks, the
 // clock of the log's stamps too.
 #pragma once

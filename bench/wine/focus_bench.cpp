@@ -6,7 +6,12 @@
 // counts the keys that arrived rewritten, and gives the median and the
 // largest time from the front's change to the hook (the library's "KEY HOOK
 // SUCCEED" line), beside focus_bare, which only listens for the same
-// foreground event and stamps it, in the same run.
+// events (foreground and focus) and stamps them, in the same run, and the
+// time from the bare listener's first event of the target to the hook.
+// Two kinds of target, one table each: windows that keep the focus
+// themselves, and windows that hand it on to a screen inside them (the
+// fixture's "screen"), as an emulator does; Wine 8.0 raises an event on
+// the activation of the second kind only.
 //
 //   focus_bench.exe program-directory rounds label
 #include <windows.h>
@@ -14,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,7 +47,8 @@ bool copyInto(const std::string& from, const std::string& dir, const char* name)
     return CopyFileA((from + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
 }
 
-// The front with the focus, seen within a millisecond of its coming.
+// The front with the focus (in the window or a child of it), seen within a
+// millisecond of its coming.
 bool takeFront(HWND window, DWORD thread) {
     const ULONGLONG end = GetTickCount64() + 5000;
     ULONGLONG asked = 0;
@@ -49,7 +56,9 @@ bool takeFront(HWND window, DWORD thread) {
         if (GetForegroundWindow() == window) {
             GUITHREADINFO gui{};
             gui.cbSize = sizeof gui;
-            if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == window) return true;
+            if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr &&
+                GetAncestor(gui.hwndFocus, GA_ROOT) == window)
+                return true;
         } else if (now - asked >= 100) {
             SetForegroundWindow(window);
             asked = now;
@@ -148,16 +157,6 @@ int main(int argc, char** argv) {
                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 240, 120, nullptr, nullptr,
                                     windowClass.hInstance, nullptr);
 
-    Fixture fixtures[2];
-    for (int i = 0; i < 2; ++i) {
-        Fixture& f = fixtures[i];
-        if (!f.process.start(peer + "\\fixture_window.exe", "3600", peer) ||
-            !harness::waitForFixture(f.view, f.process, kStartTimeoutMs))
-            return 4;
-        f.window = f.view.window();
-        f.thread = f.view.threadId();
-        if (i == 1) SetWindowTextA(f.window, "Hanetoki second");
-    }
     harness::ChildProcess bare, program;
     if (!bare.start(dir + "\\focus_bare.exe", "", dir) ||
         !harness::waitUntil([&] { return stamps->listening != 0; }, kStartTimeoutMs))
@@ -167,79 +166,107 @@ int main(int argc, char** argv) {
         !harness::waitUntil([] { return FindWindowA("Vorbix", nullptr) != nullptr; }, kStartTimeoutMs))
         return 6;
     const Log log(dir);
-    // Each fixture hooked once: the library is mapped in both processes.
-    for (Fixture& f : fixtures) {
-        const int hooks = log.count(kHook);
-        takeFront(f.window, f.thread);
-        waitForCount(log, kHook, hooks + 1, 5000);
-    }
-
     std::printf("%s, %d rounds per delay; the bare listener %s\n", label.c_str(), rounds,
                 stamps->listening == 1 ? "listens" : "could not listen");
-    std::printf("switch                 delay  rewritten   to hook: median  largest   "
-                "bare heard: median  largest\n");
-    int heardNone = 0;
-    for (int kind = 0; kind < 2; ++kind) {
-        for (int delay : kDelays) {
-            int rewritten = 0;
-            std::vector<double> toHook, toBare;
-            for (int round = 0; round < rounds; ++round) {
-                Fixture& target = fixtures[round % 2];
-                Fixture& other = fixtures[(round + 1) % 2];
-                // The scene: the ordinary window in front and nothing hooked,
-                // or the other target in front and hooked.
-                if (kind == 0) {
-                    const int hooks = log.count(kHook);
-                    harness::settleInFront(ordinary, GetCurrentThreadId(), 150, 5000);
-                    waitForCount(log, kUnhook, hooks, 2000);
-                } else {
-                    const int hooks = log.count(kHook);
-                    const bool already = GetForegroundWindow() == other.window;
-                    takeFront(other.window, other.thread);
-                    if (!already) waitForCount(log, kHook, hooks + 1, 2000);
-                    harness::waitUntil([] { return false; }, 150);
-                }
-                // The switch at a spread of moments within the watch's period:
-                // rounds of a steady rhythm would each meet it at the same point.
-                Sleep(static_cast<DWORD>(round * 37 % 100));
-                const int hooks = log.count(kHook);
-                const LONG heard = stamps->count;
-                takeFront(target.window, target.thread);
-                const std::uint64_t front = focus::nowTicks();
-                if (delay > 0) Sleep(static_cast<DWORD>(delay));
-                const std::uint32_t before = target.view.count();
-                harness::sendKey(kQ, false);
-                harness::sendKey(kQ, true);
-                harness::typeSentinel(target.view, before, 5000);
-                for (const auto& record : target.view.since(before))
-                    if (record.message == WM_KEYDOWN) {
-                        rewritten += ((record.lParam >> 16) & 0xFF) == kA ? 1 : 0;
-                        break;
+
+    for (const char* options : {"3600", "3600 screen"}) {
+        const bool screen = std::strstr(options, "screen") != nullptr;
+        Fixture fixtures[2];
+        for (int i = 0; i < 2; ++i) {
+            Fixture& f = fixtures[i];
+            if (!f.process.start(peer + "\\fixture_window.exe", options, peer) ||
+                !harness::waitForFixture(f.view, f.process, kStartTimeoutMs))
+                return 4;
+            f.window = f.view.window();
+            f.thread = f.view.threadId();
+            if (i == 1) SetWindowTextA(f.window, "Hanetoki second");
+        }
+        // Each fixture hooked once: the library is mapped in both processes.
+        for (Fixture& f : fixtures) {
+            const int hooks = log.count(kHook);
+            takeFront(f.window, f.thread);
+            waitForCount(log, kHook, hooks + 1, 5000);
+        }
+
+        std::printf("\ntargets that %s\n", screen ? "hand the focus to a screen inside them"
+                                                    : "keep the focus themselves");
+        std::printf("switch                  delay  rewritten  to hook: median largest  "
+                    "bare heard: median largest  hook after bare: median largest\n");
+        int heardNone = 0;
+        for (int kind = 0; kind < 2; ++kind) {
+            for (int delay : kDelays) {
+                int rewritten = 0;
+                std::vector<double> toHook, toBare, bareToHook;
+                for (int round = 0; round < rounds; ++round) {
+                    Fixture& target = fixtures[round % 2];
+                    Fixture& other = fixtures[(round + 1) % 2];
+                    // The scene: the ordinary window in front and nothing
+                    // hooked, or the other target in front and hooked.
+                    if (kind == 0) {
+                        const int hooks = log.count(kHook);
+                        harness::settleInFront(ordinary, GetCurrentThreadId(), 150, 5000);
+                        waitForCount(log, kUnhook, hooks, 2000);
+                    } else {
+                        const int hooks = log.count(kHook);
+                        const bool already = GetForegroundWindow() == other.window;
+                        takeFront(other.window, other.thread);
+                        if (!already) waitForCount(log, kHook, hooks + 1, 2000);
+                        harness::waitUntil([] { return false; }, 150);
                     }
-                if (waitForCount(log, kHook, hooks + 1, 2000))
-                    toHook.push_back(log.stampOf(kHook, hooks) - focus::msInHour(front));
-                if (stamps->count > heard) {
-                    toBare.push_back(focus::msInHour(stamps->at[heard]) - focus::msInHour(front));
-                } else {
-                    ++heardNone;
+                    // The switch at a spread of moments within the watch's
+                    // period: rounds of a steady rhythm would each meet it at
+                    // the same point.
+                    Sleep(static_cast<DWORD>(round * 37 % 100));
+                    const int hooks = log.count(kHook);
+                    const LONG heard = stamps->count;
+                    takeFront(target.window, target.thread);
+                    const std::uint64_t front = focus::nowTicks();
+                    if (delay > 0) Sleep(static_cast<DWORD>(delay));
+                    const std::uint32_t before = target.view.count();
+                    harness::sendKey(kQ, false);
+                    harness::sendKey(kQ, true);
+                    harness::typeSentinel(target.view, before, 5000);
+                    for (const auto& record : target.view.since(before))
+                        if (record.message == WM_KEYDOWN) {
+                            rewritten += ((record.lParam >> 16) & 0xFF) == kA ? 1 : 0;
+                            break;
+                        }
+                    const bool hooked = waitForCount(log, kHook, hooks + 1, 2000);
+                    const double hook = hooked ? log.stampOf(kHook, hooks) : -1;
+                    if (hooked) toHook.push_back(hook - focus::msInHour(front));
+                    // The bare listener's first event of the target since
+                    // the switch began.
+                    const auto window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(target.window));
+                    LONG first = -1;
+                    for (LONG i = heard; i < stamps->count && i < focus::kCapacity && first < 0; ++i)
+                        if (stamps->window[i] == window) first = i;
+                    if (first >= 0) {
+                        const double at = focus::msInHour(stamps->at[first]);
+                        toBare.push_back(at - focus::msInHour(front));
+                        if (hooked) bareToHook.push_back(hook - at);
+                    } else {
+                        ++heardNone;
+                    }
                 }
+                std::printf("%-23s %4d ms  %3d of %d    %s %s         %s %s              %s %s\n",
+                            kind == 0 ? "from an ordinary window" : "from another target", delay, rewritten, rounds,
+                            figure(median(toHook)).c_str(), figure(largest(toHook)).c_str(),
+                            figure(median(toBare)).c_str(), figure(largest(toBare)).c_str(),
+                            figure(median(bareToHook)).c_str(), figure(largest(bareToHook)).c_str());
+                std::fflush(stdout);
             }
-            std::printf("%-22s %4d ms  %3d of %d     %s %s        %s %s\n",
-                        kind == 0 ? "from an ordinary window" : "from another target", delay, rewritten, rounds,
-                        figure(median(toHook)).c_str(), figure(largest(toHook)).c_str(),
-                        figure(median(toBare)).c_str(), figure(largest(toBare)).c_str());
-            std::fflush(stdout);
+        }
+        if (heardNone > 0) std::printf("(the bare listener heard no event of the target in %d of the switches)\n", heardNone);
+        for (Fixture& f : fixtures) {
+            PostMessageA(f.window, WM_CLOSE, 0, 0);
+            f.process.wait(5000, true);
         }
     }
-    if (heardNone > 0) std::printf("(the bare listener heard no foreground event in %d of the switches)\n", heardNone);
-    std::printf("(times in ms from the moment the target had the front and the focus, as this program saw it)\n");
+    std::printf("(times in ms from the moment the target had the front and the focus, as this program saw it; "
+                "hook after bare: from the bare listener's event to the hook)\n");
 
     stamps->stop = 1;
     bare.wait(5000, true);
-    for (Fixture& f : fixtures) {
-        PostMessageA(f.window, WM_CLOSE, 0, 0);
-        f.process.wait(5000, true);
-    }
     TerminateProcess(program.handle(), 0);
     program.wait(5000, true);
     DestroyWindow(ordinary);

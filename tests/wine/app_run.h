@@ -325,10 +325,13 @@ public:
         DWORD threadId = 0;
     };
     // program: a fixture of another build's instead of this one's copy (the
-    // 32-bit build's beside the 64-bit program).
-    Fixture* startFixture(const std::string& captionUtf8 = "", const std::string& program = "") {
+    // 32-bit build's beside the 64-bit program); options: the fixture's own
+    // after its lifetime ("screen").
+    Fixture* startFixture(const std::string& captionUtf8 = "", const std::string& program = "",
+                          const std::string& options = "") {
         auto fixture = std::make_unique<Fixture>();
-        if (!fixture->process.start(program.empty() ? peer_ + "\\fixture_window.exe" : program, "120", peer_))
+        if (!fixture->process.start(program.empty() ? peer_ + "\\fixture_window.exe" : program,
+                                    options.empty() ? "120" : "120 " + options, peer_))
             return nullptr;
         if (!harness::waitForFixture(fixture->view, fixture->process, kStartTimeoutMs)) return nullptr;
         fixture->window = fixture->view.window();

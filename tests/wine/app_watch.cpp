@@ -198,8 +198,9 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     }
 }
 
-// The front with the keyboard focus, seen as soon as it is there: asked
-// for, then watched every millisecond (the harness's waits look every 5).
+// The front with the keyboard focus (in the window or in a child of it),
+// seen as soon as it is there: asked for, then watched every millisecond
+// (the harness's waits look every 5).
 bool takeFront(HWND window, DWORD threadId) {
     const ULONGLONG end = harness::deadlineAfter(5000);
     ULONGLONG asked = 0;
@@ -207,7 +208,9 @@ bool takeFront(HWND window, DWORD threadId) {
         if (GetForegroundWindow() == window) {
             GUITHREADINFO gui{};
             gui.cbSize = sizeof gui;
-            if (GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus == window) return true;
+            if (GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus != nullptr &&
+                GetAncestor(gui.hwndFocus, GA_ROOT) == window)
+                return true;
         } else if (now - asked >= 100) {
             SetForegroundWindow(window);
             asked = now;
@@ -234,29 +237,6 @@ int programIcon(ProgramRun& run, const std::vector<HWND>& before) {
     return picture;
 }
 
-// Foreground events as this thread hears them (out of context, while it
-// handles its messages).
-LONG foregroundEvents = 0;
-void CALLBACK countForeground(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG child, DWORD, DWORD) {
-    if (object == OBJID_WINDOW && child == CHILDID_SELF) ++foregroundEvents;
-}
-
-// Whether the system tells a process of another's foreground switch: two
-// windows of other processes take the front in turn while this thread
-// listens as the watch thread does. Wine 8.0 raises no EVENT_SYSTEM_FOREGROUND
-// (only focus events, and those only within one process); Windows and later
-// Wines do.
-bool foregroundEventsReachUs(ProgramRun::Fixture& a, ProgramRun::Fixture& b) {
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
-                                               &countForeground, 0, 0, WINEVENT_OUTOFCONTEXT);
-    if (hook == nullptr) return false;
-    foregroundEvents = 0;
-    for (ProgramRun::Fixture* fixture : {&a, &b}) harness::bringToFront(fixture->window, fixture->threadId, 5000);
-    harness::waitUntil([] { return foregroundEvents >= 2; }, 500);
-    UnhookWinEvent(hook);
-    return foregroundEvents > 0;
-}
-
 // The milliseconds of the day of a log line's stamp ("... hh:mm:ss.mmm ...").
 long stampMs(const std::string& raw) {
     return ((std::atol(raw.substr(11, 2).c_str()) * 60 + std::atol(raw.substr(14, 2).c_str())) * 60 +
@@ -266,25 +246,27 @@ long stampMs(const std::string& raw) {
 // The first key after a switch: typed 10 ms after the target has the front
 // and the focus (longer where 32-bit code is emulated), it arrives
 // rewritten, whether the front came from an ordinary window or from
-// another target. The watch wakes on the system's foreground event; a pass
-// every 100 ms alone would miss most of these keys. Between two targets the
-// log tells the switch as it always has (the release, then the find), and
-// the find follows the release at once, without a wait for the period.
-// Where the system raises no foreground event for other processes (Wine
-// 8.0), the keys are typed once the hook is in, and only the switch's lines
-// and their timing are checked.
+// another target. The watch wakes on the system's events; a pass every
+// 100 ms alone would miss most of these keys. Between two targets the log
+// tells the switch as it always has (the release, then the find), and the
+// find follows the release at once, without a wait for the period.
+// The targets hand the focus on to a screen inside them, as an emulator
+// does: Wine 8.0 raises no foreground event, and its focus event only when
+// the focus moves from one window of a thread to another (win32u's
+// set_focus_window wants a previous focus, and a thread that lost the
+// front has none), so a window that keeps the focus itself gives the watch
+// no event there and is hooked by the period. Windows raises both events
+// for both kinds of window.
 TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
     constexpr int kRounds = 6;
     const DWORD delayMs = 10 * harness::waitScale();
     const long releaseToFindMs = 50 * static_cast<long>(harness::waitScale());
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
-    ProgramRun::Fixture* first = run.startFixture();
-    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト");
+    ProgramRun::Fixture* first = run.startFixture("", "", "screen");
+    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト", "", "screen");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const bool events = foregroundEventsReachUs(*first, *second);
-    if (!events) std::printf("no foreground event reaches another process here: keys typed once hooked\n");
     OwnWindow own;
     ASSERT_TRUE(harness::settleInFront(own.window(), GetCurrentThreadId(), 300, 5000));
     const std::vector<HWND> iconsBefore = apprun::wineTrayIconWindows();
@@ -299,21 +281,17 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
     auto activeLine = [&](ProgramRun::Fixture* fixture) {
         return std::string("GST    WINDOW -> ACTIVE, ") + (fixture == first ? "Hanetoki fixture" : caption2);
     };
-    // The key, 10 ms after the front, or once the hook is in.
-    auto typeAfterSwitch = [&](ProgramRun::Fixture* target, std::size_t mark) {
-        if (events) {
-            Sleep(delayMs);
-        } else {
-            EXPECT_GE(run.waitFor(apprun::kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
-        }
+    // The key, 10 ms after the front.
+    auto typeAfterSwitch = [&](ProgramRun::Fixture* target) {
+        Sleep(delayMs);
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*target, kQ)), std::vector<int>{kA})
-            << harness::describeInput(target->threadId);
+            << "not hooked " << delayMs << " ms after the switch; " << harness::describeInput(target->threadId);
     };
     // Each fixture hooked once first: the library is then mapped in its
     // process, as it is after a user's first switch.
     for (ProgramRun::Fixture* fixture : {first, second}) {
         const std::size_t mark = run.messageCount();
-        ASSERT_TRUE(harness::bringToFront(fixture->window, fixture->threadId, 5000));
+        ASSERT_TRUE(takeFront(fixture->window, fixture->threadId));
         ASSERT_GE(run.waitFor(apprun::kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*fixture, kQ)), std::vector<int>{kA});
     }
@@ -327,7 +305,7 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
         ASSERT_GE(run.waitFor(apprun::kUnhookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
         mark = run.messageCount();
         ASSERT_TRUE(takeFront(target->window, target->threadId));
-        typeAfterSwitch(target, mark);
+        typeAfterSwitch(target);
         EXPECT_GE(run.waitFor(activeLine(target), mark), 0);
     }
 
@@ -338,13 +316,14 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
         SCOPED_TRACE("from another target, round " + std::to_string(round + 1));
         std::size_t mark = run.messageCount();
         if (round == 0) {
-            ASSERT_TRUE(harness::settleInFront(from->window, from->threadId, 150, 5000));
+            ASSERT_TRUE(takeFront(from->window, from->threadId));
+            ASSERT_TRUE(harness::heldInFront(from->window, 150, 5000));
             ASSERT_GE(run.waitFor(activeLine(from), mark), 0);
         }
         harness::waitUntil([] { return false; }, 150);
         mark = run.messageCount();
         ASSERT_TRUE(takeFront(target->window, target->threadId));
-        typeAfterSwitch(target, mark);
+        typeAfterSwitch(target);
         const int active = run.waitFor(activeLine(target), mark);
         ASSERT_GE(active, 0);
         const std::vector<std::string> switched = {"TARGET WINDOW -> INACTIVE", foundLine(target), activeLine(target)};
@@ -375,16 +354,17 @@ SIZE_T committedBytes(HANDLE process) {
 // Two targets that take the front from each other as fast as this thread
 // can switch them: the watch hooks no more than its bound allows (20
 // passes a second beyond the period's 10, and each hook takes a pass), and
-// its memory stays as it was.
+// its memory stays as it was. The targets hand the focus to a screen, so
+// that Wine 8.0 too raises an event for each change.
 TEST_F(AppWatch, ATargetTakingTheFrontHundredsOfTimesASecondGivesBoundedHooksAndFlatMemory) {
     constexpr DWORD kBurstMs = 3000;
     ASSERT_TRUE(run.copyProgram());
     ASSERT_TRUE(run.writeSettings(kSettings));
-    ProgramRun::Fixture* first = run.startFixture();
-    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト");
+    ProgramRun::Fixture* first = run.startFixture("", "", "screen");
+    ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト", "", "screen");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(harness::bringToFront(first->window, first->threadId, 5000));
+    ASSERT_TRUE(takeFront(first->window, first->threadId));
     ASSERT_TRUE(run.startProgram()) << "no tray window";
     ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0);
     // The changes of the front that this thread saw.

@@ -2,11 +2,16 @@
 // every key message it receives, in order, into a named shared block (see
 // WineHarness.h). It stands in for the hooked emulator window.
 //
-//   fixture_window.exe [lifetime-seconds] [peek]
+//   fixture_window.exe [lifetime-seconds] [peek] [screen]
 //
 // With "peek" it looks at each message with PeekMessage(PM_NOREMOVE) before
 // it takes it, as many programs do: the hook then sees every keystroke twice,
 // first with HC_NOREMOVE, then with HC_ACTION.
+//
+// With "screen" the window hands the keyboard focus on to a child window
+// that fills it whenever it gets the focus, as an emulator's screen takes
+// it: the keys then arrive at the child, which records them as the window
+// does.
 //
 // It ends when its window is closed (WM_CLOSE from the driver), so that the
 // library's process detach runs in it, or after its lifetime as a guard
@@ -26,6 +31,7 @@ harness::FixtureBlock* block = nullptr;
 // The window's own context while it is taken away.
 HIMC savedContext = nullptr;
 bool contextTaken = false;
+HWND screen = nullptr;
 
 struct InputMethodState {
     bool open;
@@ -60,12 +66,23 @@ void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     InterlockedIncrement(&block->count);
 }
 
+LRESULT CALLBACK screenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (harness::isKeyMessage(message)) {
+        record(GetParent(window), message, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (harness::isKeyMessage(message)) {
         record(window, message, wParam, lParam);
         return 0;
     }
     switch (message) {
+    case WM_SETFOCUS:
+        if (screen != nullptr) SetFocus(screen);
+        return 0;
     case harness::kFixtureBusyMessage:
         // Keeps the thread away from its queue so that a test can line up
         // messages of both kinds before any is fetched.
@@ -111,6 +128,7 @@ LRESULT CALLBACK fixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const long lifetime = commandLine && *commandLine ? std::strtol(commandLine, nullptr, 10) : 0;
     const bool peekFirst = commandLine && std::strstr(commandLine, "peek") != nullptr;
+    const bool withScreen = commandLine && std::strstr(commandLine, "screen") != nullptr;
 
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof(harness::FixtureBlock),
@@ -130,6 +148,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     HWND window = CreateWindowExA(0, harness::kFixtureClass, "Hanetoki fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   100, 100, 320, 200, nullptr, nullptr, instance, nullptr);
     if (!window) return 5;
+    if (withScreen) {
+        WNDCLASSA screenClass{};
+        screenClass.lpfnWndProc = screenProc;
+        screenClass.hInstance = instance;
+        screenClass.lpszClassName = "HanetokiFixtureScreen";
+        RECT client;
+        GetClientRect(window, &client);
+        if (!RegisterClassA(&screenClass) ||
+            !(screen = CreateWindowExA(0, screenClass.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                                       client.bottom, window, nullptr, instance, nullptr)))
+            return 6;
+    }
     // The guard grows with the driver's waits where 32-bit code is emulated.
     if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime * 1000 * harness::waitScale()), nullptr);
 

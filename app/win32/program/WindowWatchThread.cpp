@@ -1,5 +1,6 @@
 #include "WindowWatchThread.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "WatchSchedule.h"
@@ -18,23 +19,36 @@ WatchSchedule* eventSchedule = nullptr;
 // read of one of the program's own windows handles sent messages), so it
 // never runs one itself.
 void CALLBACK onWindowEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (eventSchedule == nullptr || window == nullptr) return;
+    // The focus event of any object counts by the top-level window it is
+    // in; the schedule drops moves inside the window the last pass saw in
+    // front.
+    if (event == EVENT_OBJECT_FOCUS) {
+        eventSchedule->focusEvent(reinterpret_cast<std::uintptr_t>(GetAncestor(window, GA_ROOT)));
+        return;
+    }
     // A hook cannot be limited to one window: only the windows' own events,
     // and of name changes only the one in front's.
-    if (eventSchedule == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF || window == nullptr) return;
+    if (object != OBJID_WINDOW || child != CHILDID_SELF) return;
     if (event == EVENT_OBJECT_NAMECHANGE && window != GetForegroundWindow()) return;
     eventSchedule->windowEvent();
 }
 
-// The thread's two event hooks, removed before the thread ends. Not limited
-// to other processes: in Pravikon mode the program's own dialogs and boxes
-// are hooked too.
+// The thread's event hooks, removed before the thread ends: the foreground,
+// the keyboard focus (which follows every activation, and is what Wine 8.0
+// raises: it has no foreground event) and the caption. Not limited to other
+// processes: in Pravikon mode the program's own dialogs and boxes are
+// hooked too. All three or none: when one cannot be registered, those that
+// were are removed again, and the thread says it polls only, which is then
+// true.
 class WindowEvents {
 public:
     explicit WindowEvents(WatchSchedule& schedule) {
         eventSchedule = &schedule;
-        for (int i = 0; i < 2; ++i) {
-            const DWORD event = i == 0 ? EVENT_SYSTEM_FOREGROUND : EVENT_OBJECT_NAMECHANGE;
-            hooks_[i] = SetWinEventHook(event, event, nullptr, &onWindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+        static constexpr DWORD kEvents[kHooks] = {EVENT_SYSTEM_FOREGROUND, EVENT_OBJECT_FOCUS,
+                                                  EVENT_OBJECT_NAMECHANGE};
+        for (int i = 0; i < kHooks; ++i) {
+            hooks_[i] = SetWinEventHook(kEvents[i], kEvents[i], nullptr, &onWindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
             if (hooks_[i] == nullptr) {
                 failed_ = true;
                 error_ = GetLastError();
@@ -59,7 +73,8 @@ public:
     }
 
 private:
-    HWINEVENTHOOK hooks_[2] = {};
+    static constexpr int kHooks = 3;
+    HWINEVENTHOOK hooks_[kHooks] = {};
     bool failed_ = false;
     DWORD error_ = 0;
 };
@@ -119,7 +134,7 @@ DWORD WINAPI WindowWatchThread::run(void* self) {
                 waitForPass(schedule);
                 schedule.beginPass(GetTickCount64());
                 const bool running = watch.pass();
-                schedule.endPass(GetTickCount64(), watch.releasedInPass());
+                schedule.endPass(GetTickCount64(), watch.releasedInPass(), watch.frontSeen());
                 if (!running) break;
             }
         }

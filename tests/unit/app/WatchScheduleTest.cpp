@@ -1,8 +1,8 @@
 // When the watch thread's passes run, replayed on a clock of the test's own:
 // each row gives the window events (and the wakes the callback ignores),
-// which passes release a hook, and how long a pass takes; the thread's loop
-// is played against the schedule, and the passes it runs are compared as
-// "<ms> <cause>". A run of three or more passes of one cause at an even
+// which passes release a hook, how long a pass takes, and the moves of the
+// keyboard focus; the thread's loop is played against the schedule, and the
+// passes it runs are compared as "<ms> <cause>". A run of three or more passes of one cause at an even
 // spacing is written "<first>..<last> <cause> x<count>".
 #include <gtest/gtest.h>
 
@@ -22,6 +22,13 @@ struct Times {
     std::uint32_t from, to, every;
 };
 constexpr int kMaxTimes = 4;
+// The keyboard focus moves into window root (its top-level window) at the
+// times given, which then is the window in front: window 1 is in front from
+// the start. Each pass sees the window in front at its begin.
+struct FocusMoves {
+    Times at;
+    std::uintptr_t root;
+};
 
 struct ScheduleRow {
     const char* name;
@@ -32,6 +39,7 @@ struct ScheduleRow {
     bool eventsFailed;         // the registration failed
     std::uint32_t untilMs;
     const char* passes;
+    FocusMoves focus[kMaxTimes] = {};  // none unless given
 };
 
 const ScheduleRow kRows[] = {
@@ -60,9 +68,22 @@ const ScheduleRow kRows[] = {
     {"a release held by the bound waits for it, or for the period", {{200, 238, 2}}, {}, 1u << 20, 1, false, 450,
      "100 period, 200..238 event x20, 339 period, 440 period"},
     {"a failed registration: events change nothing, the period runs", {{150, 150, 1}, {220, 260, 20}}, {}, 0, 0, true,
-     350, "100..300 period x3"},
+     350, "100..300 period x3", {{{170, 170, 1}, 2}}},
     {"a failed registration still follows a release at once", {}, {}, 1u << 0, 0, true, 250,
      "100 period, 100 release, 200 period"},
+    {"focus moves inside the window the last pass saw in front run no pass", {}, {}, 0, 0, false, 250,
+     "100 period, 200 period", {{{150, 170, 10}, 1}}},
+    {"the focus in another window runs a pass at once, its moves inside it none", {}, {}, 0, 0, false, 300,
+     "100 period, 150 event, 250 period", {{{150, 150, 1}, 2}, {{160, 180, 10}, 2}}},
+    {"a focus move before the first pass waits for it", {}, {}, 0, 0, false, 250, "100 period, 200 period",
+     {{{30, 30, 1}, 2}}},
+    {"a focus move during a pass is kept, even into the window the last pass saw", {}, {}, 0, 20, false, 300,
+     "100 period, 150 event, 170 event, 290 period", {{{150, 150, 1}, 2}, {{160, 160, 1}, 1}}},
+    {"a focus move and the foreground event at one moment fold into one pass", {{150, 150, 1}}, {}, 0, 0, false, 300,
+     "100 period, 150 event, 250 period", {{{150, 150, 1}, 2}}},
+    {"the focus between two windows every 2 ms gives at most 20 passes a second beyond the period's", {}, {}, 0, 1,
+     false, 1400, "100 period, 200..238 event x20, 339..1147 period x9, 1200..1238 event x20, 1339 period",
+     {{{200, 1400, 4}, 2}, {{202, 1400, 4}, 1}}},
 };
 
 struct Pass {
@@ -91,17 +112,37 @@ std::vector<std::uint64_t> expand(const Times (&list)[kMaxTimes]) {
     return out;
 }
 
+struct Move {
+    std::uint64_t at;
+    std::uintptr_t root;
+};
+
+std::vector<Move> expand(const FocusMoves (&list)[kMaxTimes]) {
+    std::vector<Move> out;
+    for (const FocusMoves& m : list)
+        if (m.at.every != 0)
+            for (std::uint64_t at = m.at.from; at <= m.at.to; at += m.at.every) out.push_back({at, m.root});
+    std::stable_sort(out.begin(), out.end(), [](const Move& a, const Move& b) { return a.at < b.at; });
+    return out;
+}
+
 // The watch thread's loop on the row's clock: wait (woken by each event or
 // ignored wake), pass, and the events of the pass's own time delivered
 // during it.
 std::vector<Pass> play(const ScheduleRow& row) {
     const std::vector<std::uint64_t> events = expand(row.events);
     const std::vector<std::uint64_t> wakes = expand(row.ignored);
-    std::size_t nextEvent = 0, nextWake = 0;
+    const std::vector<Move> moves = expand(row.focus);
+    std::size_t nextEvent = 0, nextWake = 0, nextMove = 0;
+    std::uintptr_t front = 1;
     WatchSchedule schedule(0);
     if (row.eventsFailed) schedule.eventsUnavailable();
     auto deliver = [&](std::uint64_t upTo) {
         for (; nextEvent < events.size() && events[nextEvent] <= upTo; ++nextEvent) schedule.windowEvent();
+        for (; nextMove < moves.size() && moves[nextMove].at <= upTo; ++nextMove) {
+            front = moves[nextMove].root;
+            schedule.focusEvent(front);
+        }
         // An ignored event only wakes the thread, which waits again.
         while (nextWake < wakes.size() && wakes[nextWake] <= upTo) ++nextWake;
     };
@@ -115,15 +156,17 @@ std::vector<Pass> play(const ScheduleRow& row) {
             std::uint64_t wake = now + wait;
             if (nextEvent < events.size() && events[nextEvent] < wake) wake = events[nextEvent];
             if (nextWake < wakes.size() && wakes[nextWake] < wake) wake = wakes[nextWake];
+            if (nextMove < moves.size() && moves[nextMove].at < wake) wake = moves[nextMove].at;
             now = wake;
             if (now > row.untilMs) return passes;
         }
         if (now > row.untilMs) return passes;
         passes.push_back({now, schedule.beginPass(now)});
+        const std::uintptr_t seen = front;
         now += row.passMs;
         deliver(now);
         const bool released = passes.size() <= 32 && (row.releasing >> (passes.size() - 1) & 1u) != 0;
-        schedule.endPass(now, released);
+        schedule.endPass(now, released, seen);
     }
 }
 
@@ -166,8 +209,9 @@ TEST(WatchSchedule, WhenPassesRun) {
     }
 }
 
-// An hour of a window that takes the front every millisecond: the passes
-// stay within the bound, and the schedule takes no memory as it goes.
+// An hour of a window that takes the front every millisecond (the
+// foreground event and the focus, between two windows): the passes stay
+// within the bound, and the schedule takes no memory as it goes.
 TEST(WatchSchedule, AnHourOfEventsEveryMillisecondStaysBoundedWithoutMemory) {
     WatchSchedule schedule(0);
     AllocationCount counter;
@@ -175,10 +219,12 @@ TEST(WatchSchedule, AnHourOfEventsEveryMillisecondStaysBoundedWithoutMemory) {
     std::uint64_t now = 0;
     const std::uint64_t hour = 3600u * 1000u;
     for (; now < hour; ++now) {
+        const std::uintptr_t front = 1 + now % 2;
         schedule.windowEvent();
+        schedule.focusEvent(front);
         if (schedule.waitMs(now) != 0) continue;
         schedule.beginPass(now);
-        schedule.endPass(now, passes % 2 == 0);  // every other pass releases a hook
+        schedule.endPass(now, passes % 2 == 0, front);  // every other pass releases a hook
         ++passes;
     }
     EXPECT_EQ(counter.stop(), 0);

@@ -313,6 +313,35 @@ TEST(WindowWatch, ReleasedInPassOnlyWhenAHookWasRemovedAndNoneInstalled) {
     }
 }
 
+// The window in front as the last pass read it, for the schedule's focus
+// events: none, a target, an ordinary window; a paused pass does not look
+// and leaves it; the pass after the pause reads it again.
+TEST(WindowWatch, FrontSeenIsTheWindowTheLastPassReadInFront) {
+    struct Step {
+        cases::WatchWindow front;
+        cases::WatchEvent event;
+        WindowHandle seen;
+    };
+    const Step steps[] = {
+        {cases::kNoWindow, cases::WatchEvent::None, 0},
+        {cases::kTarget1, cases::WatchEvent::None, cases::kTarget1.handle},
+        {cases::kPlain, cases::WatchEvent::None, cases::kPlain.handle},
+        {cases::kTarget2, cases::WatchEvent::Pause, cases::kPlain.handle},
+        {cases::kTarget2, cases::WatchEvent::Pause, cases::kTarget2.handle},
+        {cases::kTarget1, cases::WatchEvent::Reload, cases::kTarget1.handle},
+    };
+    WatchRig rig(cases::kIni);
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("pass " + std::to_string(++n));
+        show(rig, step.front);
+        if (step.event == cases::WatchEvent::Reload) rig.state->reloadRequested = 1;
+        if (step.event == cases::WatchEvent::Pause) rig.state->pause.toggle();
+        ASSERT_TRUE(rig.watch.pass());
+        EXPECT_EQ(rig.watch.frontSeen(), step.seen);
+    }
+}
+
 // The thread's window events could not be registered: one line with the
 // system's error, and nothing else.
 TEST(WindowWatch, WindowEventsNotReceivedIsOneLineWithTheError) {
