@@ -58,6 +58,18 @@ public:
         out = clock;
         clock.millisecond += tickMilliseconds;
     }
+    // Sets the clock to seconds after its start, 09:05:07.
+    void secondsAfterStart(int seconds) {
+        const int total = 7 + seconds;
+        clock.minute = 5 + total / 60;
+        clock.second = total % 60;
+    }
+    // How many appends were tried, written or not.
+    std::size_t appendsTried() const {
+        std::size_t tried = 0;
+        for (const std::string& call : calls) tried += call.rfind("append ", 0) == 0 ? 1 : 0;
+        return tried;
+    }
     // The ring's clock: tests move it by hand.
     std::uint32_t monotonic = 1000;
     std::uint32_t monotonicMs() override { return monotonic; }

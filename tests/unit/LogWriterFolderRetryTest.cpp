@@ -25,19 +25,6 @@ constexpr char kDirectory[] = "C:\\x\\log";
 constexpr char kFile[] = "C:\\x\\log\\log#06.txt";
 constexpr char kWrittenAgain[] = "LOG FILE       -> WRITTEN AGAIN";
 
-std::size_t appendsTried(const FakeLogPlatform& fake) {
-    return static_cast<std::size_t>(std::count_if(fake.calls.begin(), fake.calls.end(), [](const std::string& c) {
-        return c.rfind("append ", 0) == 0;
-    }));
-}
-
-// The clock of the fake, seconds after 09:05:07.
-void at(FakeLogPlatform& fake, int seconds) {
-    const int total = 7 + seconds;
-    fake.clock.minute = 5 + total / 60;
-    fake.clock.second = total % 60;
-}
-
 std::string nameOf(LogWriter& writer) {
     char name[LogWriter::kNameBytes] = "unchanged";
     writer.logName(name, sizeof name);
@@ -105,27 +92,27 @@ TEST(LogFolderRetry, EveryFolderFaultIsTriedAgainOnceAMinuteAndTheFirstLineBackS
         EXPECT_NE(shown.notices[0].find(textcodes::cp932("なくなれば記録を自動で再開します。")), std::string::npos)
             << "the fault says that the log comes back by itself";
         EXPECT_EQ(nameOf(writer), "") << "no file is written";
-        std::size_t tried = appendsTried(fake);
+        std::size_t tried = fake.appendsTried();
 
         // Within the minute: no attempt.
-        at(fake, 59);
+        fake.secondsAfterStart(59);
         writer.write(1, "%s", "held");
-        EXPECT_EQ(appendsTried(fake), tried);
+        EXPECT_EQ(fake.appendsTried(), tried);
         // A minute on: one attempt, which fails, and nothing more is told.
-        at(fake, 60);
+        fake.secondsAfterStart(60);
         writer.write(1, "%s", "still");
-        EXPECT_EQ(appendsTried(fake), tried + 1);
-        tried = appendsTried(fake);
+        EXPECT_EQ(fake.appendsTried(), tried + 1);
+        tried = fake.appendsTried();
         EXPECT_EQ(shown.notices.size(), 1u);
         EXPECT_EQ(nameOf(writer), "");
 
         // Mended: the minute counts from the last attempt.
         fault.mend(fake);
-        at(fake, 119);
+        fake.secondsAfterStart(119);
         writer.write(1, "%s", "mended, too soon");
-        EXPECT_EQ(appendsTried(fake), tried);
+        EXPECT_EQ(fake.appendsTried(), tried);
         EXPECT_EQ(nameOf(writer), "");
-        at(fake, 120);
+        fake.secondsAfterStart(120);
         writer.write(1, "%s", "back");
         writer.write(1, "%s", "next");
 
@@ -154,27 +141,27 @@ TEST(LogFolderRetry, QuietLinesKeepTheMinuteOfAHeldFolder) {
     Shown shown;
     writer.setNotice(&Shown::record, &shown);
     writer.write(1, "%s", "fault");
-    std::size_t tried = appendsTried(fake);
+    std::size_t tried = fake.appendsTried();
 
-    at(fake, 30);
+    fake.secondsAfterStart(30);
     writer.writeOnce(1, "%s", "key");
-    EXPECT_EQ(appendsTried(fake), tried) << "held: the console has it";
-    at(fake, 60);
+    EXPECT_EQ(fake.appendsTried(), tried) << "held: the console has it";
+    fake.secondsAfterStart(60);
     writer.writeOnce(1, "%s", "key, a minute on");
-    EXPECT_EQ(appendsTried(fake), tried + 1);
-    at(fake, 90);
+    EXPECT_EQ(fake.appendsTried(), tried + 1);
+    fake.secondsAfterStart(90);
     writer.writeOnce(1, "%s", "key");
-    EXPECT_EQ(appendsTried(fake), tried + 1) << "the minute counts from the quiet line's attempt";
-    at(fake, 120);
+    EXPECT_EQ(fake.appendsTried(), tried + 1) << "the minute counts from the quiet line's attempt";
+    fake.secondsAfterStart(120);
     writer.writeOnce(1, "%s", "key, tried");
-    EXPECT_EQ(appendsTried(fake), tried + 2);
-    at(fake, 150);
+    EXPECT_EQ(fake.appendsTried(), tried + 2);
+    fake.secondsAfterStart(150);
     writer.writeOnce(1, "%s", "key");
-    EXPECT_EQ(appendsTried(fake), tried + 2) << "the minute counts from the last attempt";
+    EXPECT_EQ(fake.appendsTried(), tried + 2) << "the minute counts from the last attempt";
     EXPECT_EQ(shown.notices.size(), 1u) << "quiet lines tell nothing";
 
     kFaults[0].mend(fake);
-    at(fake, 180);
+    fake.secondsAfterStart(180);
     writer.writeOnce(1, "%s", "hooked");
     EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (Lines{kWrittenAgain, "hooked"}));
     ASSERT_EQ(shown.notices.size(), 2u);
@@ -194,7 +181,7 @@ TEST(LogFolderRetry, TheDrainsFileHoldsItsLinesAndTellsNothing) {
     writer.write(1, "%s", "fault");
     LogFile drainFile(fake, &writer.faultTeller());
     drainFile.configure(DateRotated, kDirectory, DayOfWeek);
-    std::size_t tried = appendsTried(fake);
+    std::size_t tried = fake.appendsTried();
 
     // Drained lines of a hooked program, as the ring holds them (the
     // console's form is made in place).
@@ -204,15 +191,15 @@ TEST(LogFolderRetry, TheDrainsFileHoldsItsLinesAndTellsNothing) {
         return drainFile.appendOfDate(&drained[0], drained.size(), date, attempts);
     };
 
-    at(fake, 30);
+    fake.secondsAfterStart(30);
     EXPECT_EQ(drain(Attempts::Hold), LogFile::Appended::Held) << "tried, and left to the drain";
-    EXPECT_EQ(appendsTried(fake), tried + 1);
+    EXPECT_EQ(fake.appendsTried(), tried + 1);
     EXPECT_EQ(drain(Attempts::Once), LogFile::Appended::Console);
-    EXPECT_EQ(appendsTried(fake), tried + 2);
+    EXPECT_EQ(fake.appendsTried(), tried + 2);
     EXPECT_EQ(shown.notices.size(), 1u) << "the drain's file tells nothing";
 
     kFaults[0].mend(fake);
-    at(fake, 60);
+    fake.secondsAfterStart(60);
     EXPECT_EQ(drain(Attempts::Hold), LogFile::Appended::Written);
     EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes), (Lines{"hooked"}));
     EXPECT_EQ(shown.notices.size(), 1u) << "the fault's end is told by the file that told it";
@@ -286,7 +273,7 @@ TEST(LogFolderRetry, TheEndOfAFaultIsSaidWhereTheFaultWasSaid) {
             writer.write(1, "%s", "one");
         writer.setNotice(&Shown::record, &shown);
         row.fault.mend(fake);
-        at(fake, 60);
+        fake.secondsAfterStart(60);
         if (row.quiet)
             writer.writeOnce(1, "%s", "two");
         else
@@ -314,12 +301,12 @@ TEST(LogFolderRetry, ACancelInTheQuestionStaysFinalForTheRun) {
     writer.setNotice(&Shown::record, &shown);
     writer.write(1, "%s", "one");
     ASSERT_EQ(fake.boxes.size(), 1u);
-    const std::size_t tried = appendsTried(fake);
+    const std::size_t tried = fake.appendsTried();
 
     fake.unopenable.clear();
-    at(fake, 600);
+    fake.secondsAfterStart(600);
     writer.write(1, "%s", "later");
-    EXPECT_EQ(appendsTried(fake), tried) << "no attempt";
+    EXPECT_EQ(fake.appendsTried(), tried) << "no attempt";
     EXPECT_EQ(writer.destination(), Console);
     EXPECT_EQ(nameOf(writer), "");
     EXPECT_EQ(fake.files[kFile].bytes, "");

@@ -20,19 +20,6 @@ using textcodes::cp932;
 constexpr char kDirectory[] = "\\\\server\\share\\Hanetoki\\log";
 constexpr char kFile[] = "\\\\server\\share\\Hanetoki\\log\\log#06.txt";
 
-std::size_t appendsTried(const FakeLogPlatform& fake) {
-    return static_cast<std::size_t>(std::count_if(fake.calls.begin(), fake.calls.end(), [](const std::string& c) {
-        return c.rfind("append ", 0) == 0;
-    }));
-}
-
-// The clock of the fake, seconds after 09:05:07.
-void at(FakeLogPlatform& fake, int seconds) {
-    const int total = 7 + seconds;
-    fake.clock.minute = 5 + total / 60;
-    fake.clock.second = total % 60;
-}
-
 std::string unreachableText(std::uint32_t code) {
     return cp932(
                "ログのフォルダーにいま接続できません。\r\n原因がなくなるまでログは標準出力に出力し、なくなれば記録を"
@@ -57,29 +44,29 @@ TEST(LogPassingFault, AFolderThatIsAwayIsToldOnceAndTriedAgainOnceAMinute) {
         EXPECT_EQ(textcodes::utf8(fake.notices[0]), textcodes::utf8("Logging Error|" + unreachableText(code)));
         EXPECT_TRUE(fake.boxes.empty()) << "no question";
         EXPECT_TRUE(fake.sleeps.empty()) << "no wait";
-        EXPECT_EQ(appendsTried(fake), 1u);
+        EXPECT_EQ(fake.appendsTried(), 1u);
 
         // Within the minute: no attempt, the line on the console.
-        at(fake, 59);
+        fake.secondsAfterStart(59);
         writer.write(1, "%s", "within the minute");
-        EXPECT_EQ(appendsTried(fake), 1u);
+        EXPECT_EQ(fake.appendsTried(), 1u);
 
         // A minute on: one attempt, which fails again, and nothing is told again.
-        at(fake, 60);
+        fake.secondsAfterStart(60);
         writer.write(1, "%s", "a minute on");
-        EXPECT_EQ(appendsTried(fake), 2u);
+        EXPECT_EQ(fake.appendsTried(), 2u);
         EXPECT_EQ(fake.notices.size(), 1u);
 
         // The folder is back, but the minute counts from the last attempt.
         fake.unopenable.clear();
-        at(fake, 119);
+        fake.secondsAfterStart(119);
         writer.write(1, "%s", "back, too soon");
-        EXPECT_EQ(appendsTried(fake), 2u);
-        at(fake, 120);
+        EXPECT_EQ(fake.appendsTried(), 2u);
+        fake.secondsAfterStart(120);
         writer.write(1, "%s", "back");
-        EXPECT_EQ(appendsTried(fake), 4u) << "the line that says so, then the line";
+        EXPECT_EQ(fake.appendsTried(), 4u) << "the line that says so, then the line";
         writer.write(1, "%s", "at once");
-        EXPECT_EQ(appendsTried(fake), 5u) << "the file is used again line by line";
+        EXPECT_EQ(fake.appendsTried(), 5u) << "the file is used again line by line";
 
         EXPECT_EQ(writer.destination(), DateRotated) << "the run does not go to the console for good";
         EXPECT_EQ(FakeLogPlatform::messagesOf(fake.files[kFile].bytes),
@@ -106,16 +93,16 @@ TEST(LogPassingFault, QuietLinesAreHeldBackTooAndAClockSetBackTriesAgain) {
     LogWriter writer(fake);
     writer.configure(DateRotated, kDirectory, DayOfWeek);
 
-    at(fake, 600);
+    fake.secondsAfterStart(600);
     writer.writeOnce(1, "%s", "key");
-    at(fake, 630);
+    fake.secondsAfterStart(630);
     writer.writeOnce(1, "%s", "key");
-    EXPECT_EQ(appendsTried(fake), 1u);
+    EXPECT_EQ(fake.appendsTried(), 1u);
     EXPECT_TRUE(fake.notices.empty());
 
-    at(fake, 0);  // ten minutes back
+    fake.secondsAfterStart(0);  // ten minutes back
     writer.writeOnce(1, "%s", "key");
-    EXPECT_EQ(appendsTried(fake), 2u);
+    EXPECT_EQ(fake.appendsTried(), 2u);
 }
 
 // Once the program has registered its notice (after its start-up), a folder
