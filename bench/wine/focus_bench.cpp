@@ -47,28 +47,6 @@ bool copyInto(const std::string& from, const std::string& dir, const char* name)
     return CopyFileA((from + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
 }
 
-// The front with the focus (in the window or a child of it), seen within a
-// millisecond of its coming.
-bool takeFront(HWND window, DWORD thread) {
-    const ULONGLONG end = GetTickCount64() + 5000;
-    ULONGLONG asked = 0;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        if (GetForegroundWindow() == window) {
-            GUITHREADINFO gui{};
-            gui.cbSize = sizeof gui;
-            if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr &&
-                GetAncestor(gui.hwndFocus, GA_ROOT) == window)
-                return true;
-        } else if (now - asked >= 100) {
-            SetForegroundWindow(window);
-            asked = now;
-        }
-        harness::pumpMessages();
-        Sleep(0);
-    }
-    return false;
-}
-
 class Log {
 public:
     explicit Log(std::string dir) : dir_(std::move(dir)) {}
@@ -184,7 +162,7 @@ int main(int argc, char** argv) {
         // Each fixture hooked once: the library is mapped in both processes.
         for (Fixture& f : fixtures) {
             const int hooks = log.count(kHook);
-            takeFront(f.window, f.thread);
+            harness::takeFront(f.window, f.thread, 0);
             waitForCount(log, kHook, hooks + 1, 5000);
         }
 
@@ -209,7 +187,7 @@ int main(int argc, char** argv) {
                     } else {
                         const int hooks = log.count(kHook);
                         const bool already = GetForegroundWindow() == other.window;
-                        takeFront(other.window, other.thread);
+                        harness::takeFront(other.window, other.thread, 0);
                         if (!already) waitForCount(log, kHook, hooks + 1, 2000);
                         harness::waitUntil([] { return false; }, 150);
                     }
@@ -219,7 +197,7 @@ int main(int argc, char** argv) {
                     Sleep(static_cast<DWORD>(round * 37 % 100));
                     const int hooks = log.count(kHook);
                     const LONG heard = stamps->count;
-                    takeFront(target.window, target.thread);
+                    harness::takeFront(target.window, target.thread, 0);
                     const std::uint64_t front = focus::nowTicks();
                     if (delay > 0) Sleep(static_cast<DWORD>(delay));
                     const std::uint32_t before = target.view.count();

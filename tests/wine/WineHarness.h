@@ -474,6 +474,30 @@ inline bool bringToFront(HWND window, DWORD threadId, DWORD timeoutMs) {
         timeoutMs);
 }
 
+// The front with the keyboard focus (in the window or in a child of it),
+// seen as soon as it is there: asked for again every 100 ms, and looked at
+// every pollSleepMs (bringToFront's wait looks every 5, too late for a
+// measured switch).
+inline bool takeFront(HWND window, DWORD threadId, DWORD pollSleepMs = 1) {
+    const ULONGLONG end = deadlineAfter(5000);
+    ULONGLONG asked = 0;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        if (GetForegroundWindow() == window) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            if (GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus != nullptr &&
+                GetAncestor(gui.hwndFocus, GA_ROOT) == window)
+                return true;
+        } else if (now - asked >= 100) {
+            SetForegroundWindow(window);
+            asked = now;
+        }
+        pumpMessages();
+        Sleep(pollSleepMs);
+    }
+    return false;
+}
+
 // Whether the window is in front and stays there for heldMs on end, within
 // timeoutMs; it is not brought there.
 inline bool heldInFront(HWND window, DWORD heldMs, DWORD timeoutMs) {

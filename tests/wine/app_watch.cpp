@@ -198,29 +198,6 @@ TEST_F(AppWatch, PravikonHooksOtherWindowsAndSavesTheModeATargetLeftIn) {
     }
 }
 
-// The front with the keyboard focus (in the window or in a child of it),
-// seen as soon as it is there: asked for, then watched every millisecond
-// (the harness's waits look every 5).
-bool takeFront(HWND window, DWORD threadId) {
-    const ULONGLONG end = harness::deadlineAfter(5000);
-    ULONGLONG asked = 0;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        if (GetForegroundWindow() == window) {
-            GUITHREADINFO gui{};
-            gui.cbSize = sizeof gui;
-            if (GetGUIThreadInfo(threadId, &gui) && gui.hwndFocus != nullptr &&
-                GetAncestor(gui.hwndFocus, GA_ROOT) == window)
-                return true;
-        } else if (now - asked >= 100) {
-            SetForegroundWindow(window);
-            asked = now;
-        }
-        harness::pumpMessages();
-        Sleep(1);
-    }
-    return false;
-}
-
 // The picture of the program's icon in Wine's tray (the one not in before).
 int programIcon(ProgramRun& run, const std::vector<HWND>& before) {
     HWND icon = nullptr;
@@ -296,7 +273,7 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
     // process, as it is after a user's first switch.
     for (ProgramRun::Fixture* fixture : {first, second}) {
         const std::size_t mark = run.messageCount();
-        ASSERT_TRUE(takeFront(fixture->window, fixture->threadId));
+        ASSERT_TRUE(harness::takeFront(fixture->window, fixture->threadId));
         ASSERT_GE(run.waitFor(apprun::kHookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
         EXPECT_EQ(apprun::keyDowns(apprun::tap(*fixture, kQ)), std::vector<int>{kA});
     }
@@ -309,7 +286,7 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
         ASSERT_TRUE(harness::settleInFront(own.window(), GetCurrentThreadId(), 150, 5000));
         ASSERT_GE(run.waitFor(apprun::kUnhookSucceeded, mark, apprun::kHookTimeoutMs, true), 0);
         mark = run.messageCount();
-        ASSERT_TRUE(takeFront(target->window, target->threadId));
+        ASSERT_TRUE(harness::takeFront(target->window, target->threadId));
         typeAfterSwitch(target, delayMs);
         EXPECT_GE(run.waitFor(activeLine(target), mark), 0);
     }
@@ -321,13 +298,13 @@ TEST_F(AppWatch, AKeyTyped10MsAfterATargetTakesTheFrontArrivesRewritten) {
         SCOPED_TRACE("from another target, round " + std::to_string(round + 1));
         std::size_t mark = run.messageCount();
         if (round == 0) {
-            ASSERT_TRUE(takeFront(from->window, from->threadId));
+            ASSERT_TRUE(harness::takeFront(from->window, from->threadId));
             ASSERT_TRUE(harness::heldInFront(from->window, 150, 5000));
             ASSERT_GE(run.waitFor(activeLine(from), mark), 0);
         }
         harness::waitUntil([] { return false; }, 150);
         mark = run.messageCount();
-        ASSERT_TRUE(takeFront(target->window, target->threadId));
+        ASSERT_TRUE(harness::takeFront(target->window, target->threadId));
         typeAfterSwitch(target, betweenTargetsMs);
         const int active = run.waitFor(activeLine(target), mark);
         ASSERT_GE(active, 0);
@@ -369,7 +346,7 @@ TEST_F(AppWatch, ATargetTakingTheFrontHundredsOfTimesASecondGivesBoundedHooksAnd
     ProgramRun::Fixture* second = run.startFixture("仮想PC - ゲスト", "", "screen");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(takeFront(first->window, first->threadId));
+    ASSERT_TRUE(harness::takeFront(first->window, first->threadId));
     ASSERT_TRUE(run.startProgram()) << "no tray window";
     ASSERT_GE(run.waitFor(apprun::kHookSucceeded, 0, apprun::kHookTimeoutMs, true), 0);
     // The changes of the front that this thread saw.
