@@ -26,6 +26,15 @@ void show(WatchRig& rig, const cases::WatchWindow& w) {
     rig.library.hookErrors[w.handle] = w.hookError;
 }
 
+// One pass with w in front, after a reload request or a pause switch when
+// the step asks for one; false once a quit was requested.
+bool passWith(WatchRig& rig, const cases::WatchWindow& w, cases::WatchEvent event) {
+    show(rig, w);
+    if (event == cases::WatchEvent::Reload) rig.state->reloadRequested = 1;
+    if (event == cases::WatchEvent::Pause) rig.state->pause.toggle();
+    return rig.watch.pass();
+}
+
 // The tooltip a pass should leave: the build's heading and the row's state,
 // with the text of the window in front for a target.
 std::string expectedTooltip(const cases::WatchPass& pass) {
@@ -305,10 +314,7 @@ TEST(WindowWatch, ReleasedInPassOnlyWhenAHookWasRemovedAndNoneInstalled) {
     int n = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE("pass " + std::to_string(++n));
-        show(rig, step.front);
-        if (step.event == cases::WatchEvent::Reload) rig.state->reloadRequested = 1;
-        if (step.event == cases::WatchEvent::Pause) rig.state->pause.toggle();
-        ASSERT_TRUE(rig.watch.pass());
+        ASSERT_TRUE(passWith(rig, step.front, step.event));
         EXPECT_EQ(rig.watch.releasedInPass(), step.released);
     }
 }
@@ -334,10 +340,7 @@ TEST(WindowWatch, FrontSeenIsTheWindowTheLastPassReadInFront) {
     int n = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE("pass " + std::to_string(++n));
-        show(rig, step.front);
-        if (step.event == cases::WatchEvent::Reload) rig.state->reloadRequested = 1;
-        if (step.event == cases::WatchEvent::Pause) rig.state->pause.toggle();
-        ASSERT_TRUE(rig.watch.pass());
+        ASSERT_TRUE(passWith(rig, step.front, step.event));
         EXPECT_EQ(rig.watch.frontSeen(), step.seen);
     }
 }
