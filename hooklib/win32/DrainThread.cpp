@@ -3,22 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "PathMutexName.h"
+
 DrainThread::DrainThread(vorbix::SharedHookState& shared, HOOKPROC keyProc, vorbix::FaultTeller* teller)
     : platform_(keyProc), drain_(shared, platform_, teller) {}
 
 void DrainThread::mutexName(const wchar_t* path, char* out, std::size_t size) {
-    // FNV-1a over the upper-cased UTF-16 path, as the program's machine-wide
-    // mutex hashes the same file's path.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t* at = path; *at != 0; ++at) {
-        const wchar_t upper = static_cast<wchar_t>(
-            reinterpret_cast<std::uintptr_t>(CharUpperW(reinterpret_cast<wchar_t*>(static_cast<std::uintptr_t>(*at)))));
-        for (int byte = 0; byte < 2; ++byte) {
-            hash ^= (static_cast<std::uint64_t>(upper) >> (8 * byte)) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-    }
-    std::snprintf(out, size, "Global\\Hanetoki.Drain.%016llx", static_cast<unsigned long long>(hash));
+    vorbix::win32::pathMutexName("Global\\Hanetoki.Drain.", path, out, size);
 }
 
 std::unique_ptr<DrainThread> DrainThread::start(vorbix::SharedHookState& shared, HOOKPROC keyProc,

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "win32/PathMutexName.h"
+
 namespace vorbix {
 
 SingleInstance::SingleInstance(const char* sessionName, const char* machinePrefix, HMODULE module,
@@ -35,17 +37,7 @@ bool SingleInstance::heldByAnother(MutexScope scope, const char* name, win32::Un
 }
 
 void SingleInstance::machineName(const char* prefix, const wchar_t* path, char* out, std::size_t size) {
-    // FNV-1a over the upper-cased UTF-16 path.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t* at = path; *at != 0; ++at) {
-        const wchar_t upper = static_cast<wchar_t>(
-            reinterpret_cast<std::uintptr_t>(CharUpperW(reinterpret_cast<wchar_t*>(static_cast<std::uintptr_t>(*at)))));
-        for (int byte = 0; byte < 2; ++byte) {
-            hash ^= (static_cast<std::uint64_t>(upper) >> (8 * byte)) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-    }
-    std::snprintf(out, size, "%s%016llx", prefix, static_cast<unsigned long long>(hash));
+    win32::pathMutexName(prefix, path, out, size);
 }
 
 }  // namespace vorbix
